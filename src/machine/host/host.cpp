@@ -1,0 +1,38 @@
+#include "machine/host/host.h"
+
+#include <atomic>
+#include <cstdarg>
+#include <cstdio>
+
+namespace {
+std::atomic<IHost*> g_host{nullptr};
+}
+
+void SetHost(IHost* host) { g_host.store(host, std::memory_order_release); }
+IHost* GetHost() { return g_host.load(std::memory_order_acquire); }
+
+int LogPrintf(const char* format, ...) {
+    IHost* host = GetHost();
+    if (host == nullptr) return 0;
+    char buffer[8192];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);  // cut at 8,191 characters
+    va_end(args);
+    host->AppendLogLine(buffer);
+    return 0;
+}
+
+void RefreshDebugViews(CSaturn& machine) {
+    if (IHost* host = GetHost()) host->RefreshDebugViews(machine);
+}
+
+void WaitDisplayFrame() {
+    if (IHost* host = GetHost()) host->WaitDisplayFrame();
+}
+
+void ReadPadState(uint16_t* pad1, uint16_t* pad2) {
+    if (IHost* host = GetHost()) host->ReadPadState(pad1, pad2);
+}
+
+char SizeLetter(int size) { return size >= 0 && size <= 2 ? "BWL"[size] : '?'; }

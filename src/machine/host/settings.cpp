@@ -1,0 +1,91 @@
+#include "machine/host/settings.h"
+
+#include <cstdio>
+#include <mutex>
+
+#include "platform/profile.h"
+
+namespace {
+
+std::mutex g_fileNameMutex;
+std::string g_fileName = "KWZ6.ini";
+
+struct FlagKey {
+    const char* section;
+    const char* key;
+    uint8_t CSettings::*field;
+    bool defaultOn;
+};
+
+// The fifteen switches in file order; "AreaCode" follows "SetTime".
+constexpr FlagKey kFlags[] = {
+    {"msg", "vdp2", &CSettings::m_bMsgVdp2, false},
+    {"msg", "vdp1", &CSettings::m_bMsgVdp1, false},
+    {"msg", "smpc", &CSettings::m_bMsgSmpc, false},
+    {"msg", "scu", &CSettings::m_bMsgScu, false},
+    {"msg", "scsp", &CSettings::m_bMsgScsp, false},
+    {"inst", "Sh2Pri", &CSettings::m_bInstSh2Pri, false},
+    {"inst", "Sh2Slv", &CSettings::m_bInstSh2Slv, false},
+    {"inst", "MC68K", &CSettings::m_bInstMC68K, false},
+    {"SMPC", "SetTime", &CSettings::m_bSetTime, true},
+    {"VIDEO", "ON", &CSettings::m_bVideoOn, true},
+    {"VIDEO", "NBG0", &CSettings::m_bNBG0, true},
+    {"VIDEO", "NBG1", &CSettings::m_bNBG1, true},
+    {"VIDEO", "NBG2", &CSettings::m_bNBG2, true},
+    {"VIDEO", "NBG3", &CSettings::m_bNBG3, true},
+    {"VIDEO", "VDP1", &CSettings::m_bVDP1, true},
+};
+constexpr size_t kAreaCodeAfter = 8;  // index of "SetTime"
+
+template <typename FlagText, typename AreaText>
+void WriteAll(FlagText flagText, AreaText areaText) {
+    const std::string file = CSettings::FileName();
+    for (size_t i = 0; i < std::size(kFlags); ++i) {
+        platform::WritePrivateProfileString(kFlags[i].section, kFlags[i].key, flagText(kFlags[i]),
+                                            file);
+        if (i == kAreaCodeAfter) {
+            platform::WritePrivateProfileString("SMPC", "AreaCode", areaText(), file);
+        }
+    }
+}
+
+}  // namespace
+
+void CSettings::SetFileName(const std::string& path) {
+    std::lock_guard<std::mutex> lock(g_fileNameMutex);
+    g_fileName = path;
+}
+
+std::string CSettings::FileName() {
+    std::lock_guard<std::mutex> lock(g_fileNameMutex);
+    return g_fileName;
+}
+
+int CSettings::ReadSettings() {
+    const std::string file = FileName();
+    if (FILE* f = std::fopen(file.c_str(), "r")) {
+        std::fclose(f);
+    } else {
+        WriteDefaultSettings();
+    }
+    for (const FlagKey& flag : kFlags) {
+        this->*flag.field =
+            platform::GetPrivateProfileString(flag.section, flag.key, "ErrorStr", file, 640) ==
+            "TRUE";
+    }
+    const int area = platform::GetPrivateProfileInt("SMPC", "AreaCode", -1, file);
+    m_nAreaCode = area == -1 ? 1 : area;
+    return 1;
+}
+
+int CSettings::WriteSettings() const {
+    WriteAll([this](const FlagKey& f) { return this->*f.field ? "TRUE" : "FALSE"; },
+             [this] { return std::to_string(m_nAreaCode); });
+    return 1;
+}
+
+int CSettings::WriteDefaultSettings() const {
+    WriteAll([](const FlagKey& f) { return f.defaultOn ? "TRUE" : "FALSE"; },
+             [] { return std::string("1"); });
+    return 1;
+}

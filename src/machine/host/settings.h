@@ -1,0 +1,37 @@
+// The user's options, kept in the settings file "KWZ6.ini" in the current directory.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class CSettings {
+public:
+    CSettings() = default;
+    ~CSettings() = default;
+
+    // Fills every field from the file, writing the default file first when there is none.
+    int ReadSettings();
+    int WriteSettings() const;
+    int WriteDefaultSettings() const;
+
+    // The file the settings live in; tests point it elsewhere.
+    static void SetFileName(const std::string& path);
+    static std::string FileName();
+
+    uint8_t m_bMsgVdp2 = 0;
+    uint8_t m_bMsgVdp1 = 0;
+    uint8_t m_bMsgSmpc = 0;
+    uint8_t m_bMsgScu = 0;
+    uint8_t m_bMsgScsp = 0;
+    uint8_t m_bInstSh2Pri = 0;
+    uint8_t m_bInstSh2Slv = 0;
+    uint8_t m_bInstMC68K = 0;
+    uint8_t m_bSetTime = 1;
+    int32_t m_nAreaCode = 1;
+    uint8_t m_bVideoOn = 1;
+    uint8_t m_bNBG0 = 1;
+    uint8_t m_bNBG1 = 1;
+    uint8_t m_bNBG2 = 1;
+    uint8_t m_bNBG3 = 1;
+    uint8_t m_bVDP1 = 1;
+};

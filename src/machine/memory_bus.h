@@ -1,0 +1,58 @@
+// The SH-2 address space: decodes every 32-bit address to a memory block or a chip handler.
+// Holds the BIOS area, Work RAM-H (its own block) and the on-chip register block itself.
+#pragma once
+
+#include <cstdint>
+
+#include "machine/access_size.h"
+#include "machine/ram_block.h"
+
+class CSaturn;
+
+class CMemoryBus : public CRamBlock {
+public:
+    static constexpr uint32_t kWorkRamHSize = 0x180000;
+    static constexpr uint32_t kBiosSize = 0x80000;
+    static constexpr uint32_t kOnChipSize = 0xFFFF;
+
+    explicit CMemoryBus(CSaturn* saturn);
+    ~CMemoryBus() override;
+
+    CSaturn* m_pSaturn;
+    uint8_t m_abBios[kBiosSize];
+    CRamBlock* m_pOnChip;
+};
+
+uint32_t bus_read_slow(CMemoryBus& bus, uint32_t address, AccessSize size);
+void bus_write_slow(CMemoryBus& bus, uint32_t address, uint32_t value, AccessSize size);
+
+// Work RAM-H (0x06000000 and its bit-29 mirror) and the BIOS are taken without the full decode.
+inline bool FitsBlock(uint32_t offset, AccessSize size, uint32_t blockSize) {
+    return static_cast<unsigned>(size) <= ACCESS_LONG && offset + AccessBytes(size) <= blockSize;
+}
+
+inline uint32_t bus_read(CMemoryBus& bus, uint32_t address, AccessSize size) {
+    if ((address & 0xDF000000) == 0x06000000) {
+        const uint32_t o = address & 0xFFFFFF;
+        if (FitsBlock(o, size, CMemoryBus::kWorkRamHSize)) return LoadBE(bus.m_pData + o, size);
+    } else if ((address & 0xDFF80000) == 0) {
+        const uint32_t o = address & 0x7FFFF;
+        if (FitsBlock(o, size, CMemoryBus::kBiosSize)) return LoadBE(bus.m_abBios + o, size);
+    }
+    return bus_read_slow(bus, address, size);
+}
+
+inline void bus_write(CMemoryBus& bus, uint32_t address, uint32_t value, AccessSize size) {
+    if ((address & 0xDF000000) == 0x06000000) {
+        const uint32_t o = address & 0xFFFFFF;
+        if (FitsBlock(o, size, CMemoryBus::kWorkRamHSize)) {
+            StoreBE(bus.m_pData + o, value, size);
+            return;
+        }
+    }
+    bus_write_slow(bus, address, value, size);
+}
+
+void bus_store_bios_byte(CMemoryBus& bus, uint32_t offset, uint8_t value);
+uint32_t bus_read_onchip(CMemoryBus& bus, uint32_t offset, AccessSize size);
+void bus_write_onchip(CMemoryBus& bus, uint32_t offset, uint32_t value, AccessSize size);

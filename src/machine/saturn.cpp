@@ -1,0 +1,348 @@
+#include "machine/saturn.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "cd/cd_block.h"
+#include "machine/abus_csx.h"
+#include "machine/backup_ram.h"
+#include "machine/host/host.h"
+#include "machine/memory_bus.h"
+#include "machine/ram_block.h"
+#include "machine/video_timing.h"
+#include "platform/platform.h"
+#include "scu/scu.h"
+#include "sh2/sh2.h"
+#include "smpc/smpc.h"
+#include "sound/scsp.h"
+#include "vdp1/vdp1.h"
+#include "vdp2/vdp2.h"
+
+namespace {
+constexpr int32_t kScuPeriod = 2;
+constexpr int32_t kCdPeriod = 10000;
+constexpr int32_t kSmpcPeriod = 100000;
+constexpr int32_t kFirstFrame = 409600;
+constexpr int32_t kFramePeriod = 204800;
+constexpr int32_t kReportPeriod = 26687500;
+// The earlier program: CD and SMPC share one countdown; frames come every 444,791 iterations.
+constexpr int32_t kV03FirstCommand = 93312;
+constexpr int32_t kV03CommandPeriod = 100000;
+constexpr int32_t kV03FramePeriod = 444791;
+
+template <typename T>
+void DeleteAndClear(T*& p) {
+    delete p;
+    p = nullptr;
+}
+}  // namespace
+
+CSaturn::CSaturn(const std::string& biosPath, Variant variant)
+    : m_strBiosPath(biosPath),
+      m_variant(variant),
+      m_pSettings(new CSettings),
+      m_nPowerOffDelayMs(variant == Variant::V03 ? 1000 : 500) {
+    m_pSettings->ReadSettings();
+}
+
+CSaturn::~CSaturn() {
+    PowerOff();
+    if (!m_thread.Joinable()) DeleteChips();  // never delete what a live thread still uses
+    delete m_pSettings;
+}
+
+int CSaturn::PowerOn(bool startThread) {
+    if (IsPoweredOn()) return 0;
+    LogPrintf("**** Saturn Power [ON] ****\r\n");
+    m_pBus = new CMemoryBus(this);
+    LogPrintf("\r\nPrimary Cpu ---\r\n");
+    m_pMasterSh2 = new CSh2(m_pBus);
+    LogPrintf("\r\nSecondary Cpu ---\r\n");
+    m_pSlaveSh2 = new CSh2(m_pBus);
+    m_pSmpc = new CSmpc(this);
+    m_pScu = new CScu(this);
+    m_pVdp1 = new CVdp1;
+    m_pVdp2 = new CVdp2;
+    m_pTiming = new CVideoTiming(this);
+    m_pScsp = new CScsp;
+    if (m_variant == Variant::V06) m_pCdBlock = new CCdBlock;
+    m_pMc68k = new CMc68k(m_pScsp->m_pSoundRam);
+    m_pABusCsx = new CABusCsx;
+    m_pWorkRamL = new CRamBlock(0x100000);
+    m_pMinit = new CRamBlock(4);
+    m_pSinit = new CRamBlock(4);
+    if (m_variant == Variant::V03) m_pCdBlock = new CCdBlock;
+    m_pBackUpRam = new CBackUpRam("bakup.ram");
+    ApplySettings();
+    if (LoadBios() != 1) return 0;
+    sh2_power_on_reset(*m_pMasterSh2);
+    sh2_power_on_reset(*m_pSlaveSh2);
+    if (startThread) m_thread.Start([this] { return EmulationLoop() * 0; });
+    return 1;
+}
+
+void CSaturn::PowerOff() {
+    if (!IsPoweredOn()) return;
+    Go();
+    m_bStopRequest.store(1);
+    m_bRunning.store(0);
+    if (m_thread.Joinable()) {
+        platform::Sleep(m_nPowerOffDelayMs);
+        if (!m_thread.Join()) return;  // "Error to Kill Thread" was shown; chips stay
+    }
+    DeleteChips();
+    if (m_variant == Variant::V06) LogPrintf("**** Saturn Power [OFF] ****\r\n");
+}
+
+void CSaturn::DeleteChips() {
+    DeleteAndClear(m_pBus);
+    DeleteAndClear(m_pMasterSh2);
+    DeleteAndClear(m_pSlaveSh2);
+    DeleteAndClear(m_pSmpc);
+    DeleteAndClear(m_pScu);
+    DeleteAndClear(m_pVdp1);
+    DeleteAndClear(m_pVdp2);
+    DeleteAndClear(m_pTiming);
+    DeleteAndClear(m_pScsp);
+    DeleteAndClear(m_pWorkRamL);
+    DeleteAndClear(m_pMinit);
+    DeleteAndClear(m_pSinit);
+    DeleteAndClear(m_pMc68k);
+    DeleteAndClear(m_pCdBlock);
+    DeleteAndClear(m_pABusCsx);
+    DeleteAndClear(m_pBackUpRam);
+}
+
+int CSaturn::LoadBios() {
+    FILE* f = std::fopen(m_strBiosPath.c_str(), "rb");
+    std::vector<uint8_t> image;
+    bool readable = f != nullptr;
+    if (readable) {
+        // Read whole; a directory or unreadable file counts as one that cannot be opened.
+        uint8_t chunk[65536];
+        size_t got;
+        while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
+            image.insert(image.end(), chunk, chunk + got);
+        }
+        readable = !std::ferror(f);
+        std::fclose(f);
+    }
+    if (!readable) {
+        LogPrintf("Cannot open rom file \"%s\"\r\n", m_strBiosPath.c_str());
+        return 0;
+    }
+    LogPrintf("File: [%s]\r\n", m_strBiosPath.c_str());
+    const size_t fit = std::min<size_t>(image.size(), CMemoryBus::kBiosSize);
+    for (size_t i = 0; i < fit; ++i) bus_store_bios_byte(*m_pBus, uint32_t(i), image[i]);
+    if (image.size() > fit) {
+        LogPrintf("BIOS file is %zu bytes: only the first %u were loaded, the rest was ignored\r\n",
+                  image.size(), CMemoryBus::kBiosSize);
+    }
+    return 1;
+}
+
+void CSaturn::ApplySettings() {
+    const CSettings& s = *m_pSettings;
+    m_pVdp2->m_bLog = s.m_bMsgVdp2;
+    m_pVdp1->m_bLog = s.m_bMsgVdp1;
+    m_pSmpc->m_bLog = s.m_bMsgSmpc;
+    m_pSmpc->m_bSetTime = s.m_bSetTime;
+    m_pSmpc->m_nAreaCode = s.m_nAreaCode;
+    m_pScsp->m_bLogAccess = s.m_bMsgScsp;
+    m_pScu->m_bLog = s.m_bMsgScu;
+}
+
+void CSaturn::ReloadSettings() {
+    m_pSettings->ReadSettings();
+    if (IsPoweredOn()) ApplySettings();
+}
+
+void CSaturn::Pause() {
+    m_bPaused.store(1);
+    m_bTraceOnBreak.store(1);
+}
+
+void CSaturn::Step() { m_bContinue.store(1); }
+
+void CSaturn::Go() {
+    m_bPaused.store(0);
+    m_bContinue.store(1);
+}
+
+void CSaturn::SlaveOn() {
+    sh2_slave_reset(*m_pSlaveSh2);
+    m_bSlaveOn.store(1);
+}
+
+void CSaturn::SlaveOff() { m_bSlaveOn.store(0); }
+
+void CSaturn::RaiseInterrupt(uint32_t vector, uint32_t level) {
+    sh2_intc_request(m_pMasterSh2->m_pIntc, uint8_t(vector), uint8_t(level));
+}
+
+void CSaturn::SetBreakPoints(const CBreakPointList& list) {
+    std::lock_guard<std::mutex> lock(m_breakPointLock);
+    m_breakPoints = list;
+    m_bBreakPointsChanged.store(1, std::memory_order_release);
+}
+
+CBreakPointList CSaturn::GetBreakPoints() const {
+    std::lock_guard<std::mutex> lock(m_breakPointLock);
+    return m_breakPoints;
+}
+
+void CSaturn::TakeBreakPoints() {
+    std::lock_guard<std::mutex> lock(m_breakPointLock);
+    m_bBreakPointsChanged.store(0, std::memory_order_relaxed);
+    m_loopBreakPoints = m_breakPoints;
+}
+
+void CSaturn::StartLoop() {
+    m_loop = LoopState{};
+    m_stats = LoopStats{};
+    m_loop.started = true;
+    if (m_variant == Variant::V03) {
+        m_loop.cdCountdown = kV03FirstCommand;
+        m_loop.frameCountdown = kV03FramePeriod;
+    }
+    m_loop.reportClock = platform::timeGetTime();
+    TakeBreakPoints();
+}
+
+int CSaturn::EmulationLoop() {
+    platform::Sleep(100);
+    m_bRunning.store(1);
+    if (m_bStopRequest.load()) return kLoopStopped;  // Power Off came during the start delay
+    StartLoop();
+    if (m_pMasterSh2->m_bSleeping != 0) return kLoopCpuHalted;
+    return m_variant == Variant::V06 ? RunLoop<Variant::V06>(-1, true)
+                                     : RunLoop<Variant::V03>(-1, true);
+}
+
+int CSaturn::RunIterations(int64_t count) {
+    if (!IsPoweredOn()) return kLoopStopped;
+    if (!m_loop.started) {
+        m_bRunning.store(1);
+        StartLoop();
+        if (m_pMasterSh2->m_bSleeping != 0) return kLoopCpuHalted;
+    }
+    return m_variant == Variant::V06 ? RunLoop<Variant::V06>(count, false)
+                                     : RunLoop<Variant::V03>(count, false);
+}
+
+void CSaturn::TimingReport() {
+    const uint32_t now = platform::timeGetTime();
+    const double seconds = double(uint32_t(now - m_loop.reportClock) * 0.001f);
+    m_loop.reportClock = now;
+    m_loop.iterations = 0;
+    ++m_loop.reports;
+    if (m_variant == Variant::V06) {
+        LogPrintf("PLL : CPU Time Passed ... %d / %f, vblank %d fps %f\r\n", m_loop.reports,
+                  seconds, m_loop.frames, m_loop.frames / seconds);
+    } else {
+        LogPrintf("PLL : CPU Time Passed ... %d / %f, vblank %d \r\n", m_loop.reports, seconds,
+                  m_loop.frames);
+    }
+    m_loop.frames = 0;
+}
+
+// The paused end of an iteration: refresh, the disassembly line(s), then wait for Step-In or Go.
+// Returns false when a synchronous run must return to its caller still waiting.
+bool CSaturn::PausedWait(bool threaded) {
+    if (!m_loop.waiting) {
+        if (m_variant == Variant::V06) RefreshDebugViews(*this);
+        if (m_bTraceOnBreak.load()) {
+            for (uint32_t address : m_pMasterSh2->m_pcHistory) {
+                sh2_disassemble(*m_pMasterSh2, address);
+                platform::Sleep(10);
+            }
+            sh2_disassemble(*m_pMasterSh2, m_pMasterSh2->PC);
+            m_bTraceOnBreak.store(0);
+        } else {
+            sh2_disassemble(*m_pMasterSh2, m_pMasterSh2->PC);
+        }
+    }
+    if (!threaded) {
+        m_loop.waiting = m_bContinue.load() == 0;
+        return !m_loop.waiting;
+    }
+    while (m_bContinue.load() == 0 && m_bStopRequest.load() == 0) platform::Sleep(10);
+    return true;
+}
+
+template <Variant V>
+int CSaturn::RunLoop(int64_t budget, bool threaded) {
+    CSh2& master = *m_pMasterSh2;
+    LoopState& s = m_loop;
+    if (s.waiting) {  // a synchronous run resumes inside the paused wait
+        if (!PausedWait(threaded)) return kLoopPausedWaiting;
+        m_bContinue.store(0, std::memory_order_relaxed);
+        if (master.m_bSleeping != 0) return kLoopCpuHalted;
+    }
+    for (int64_t done = 0; budget < 0 || done < budget; ++done) {
+        if (master.m_bStopped == 1) return kLoopCpuHalted;
+        ++s.iterations;
+        sh2_step(master);
+        if constexpr (V == Variant::V06) {
+            if (m_bSlaveOn.load(std::memory_order_relaxed)) sh2_step(*m_pSlaveSh2);
+            if (s.scuCountdown-- <= 0) {
+                scu_step(m_pScu);
+                if (m_pMc68k->m_bSoundOn) m68k_step(m_pMc68k);
+                s.scuCountdown = kScuPeriod;
+                ++m_stats.scuSteps;
+            }
+            if (s.cdCountdown-- <= 0) {
+                cd_process_command(m_pCdBlock);
+                s.cdCountdown = kCdPeriod;
+                ++m_stats.cdSteps;
+            }
+            if (s.smpcCountdown-- <= 0) {
+                smpc_process_command(m_pSmpc);
+                s.smpcCountdown = kSmpcPeriod;
+                ++m_stats.smpcSteps;
+            }
+            if (s.frameCountdown-- <= 0) {
+                s.frameCountdown = kFramePeriod;
+                m_pTiming->OnVBlankOut();
+                ++s.frames;
+            }
+            if (m_pTiming->m_nSlotCountdown != -1) m_pTiming->Tick();
+        } else {
+            if ((s.iterations & 1) == 0) {
+                scu_step(m_pScu);
+                if (m_pMc68k->m_bSoundOn) m68k_step(m_pMc68k);
+                ++m_stats.scuSteps;
+            }
+            if (--s.cdCountdown <= 0) {
+                cd_process_command(m_pCdBlock);
+                smpc_process_command(m_pSmpc);
+                s.cdCountdown = kV03CommandPeriod;
+                ++m_stats.cdSteps;
+                ++m_stats.smpcSteps;
+            }
+            if (--s.frameCountdown <= 0) {
+                s.frameCountdown = kV03FramePeriod;
+                m_pTiming->OnVBlankOut();
+                ++s.frames;
+            }
+            m_pTiming->Tick();
+        }
+        if (s.iterations >= kReportPeriod) TimingReport();
+
+        if (m_bBreakPointsChanged.load(std::memory_order_relaxed)) TakeBreakPoints();
+        if (!m_loopBreakPoints.IsEmpty() && m_loopBreakPoints.Contains(master.PC)) {
+            m_bTraceOnBreak.store(1);
+            m_bPaused.store(1);
+        }
+        if (m_bStopRequest.load(std::memory_order_relaxed)) return kLoopStopped;
+        if constexpr (V == Variant::V03) {
+            if (m_bDebugMode.load(std::memory_order_relaxed) == 1) RefreshDebugViews(*this);
+        }
+        if (m_bPaused.load(std::memory_order_relaxed)) {
+            if (!PausedWait(threaded)) return kLoopPausedWaiting;
+        }
+        m_bContinue.store(0, std::memory_order_relaxed);
+        if (master.m_bSleeping != 0) return kLoopCpuHalted;
+    }
+    return kLoopBudgetSpent;
+}

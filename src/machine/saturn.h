@@ -1,0 +1,141 @@
+// The emulated console as one object: owns every chip, the settings record, the breakpoint list
+// and the emulation thread with its loop.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "machine/access_size.h"
+#include "machine/host/breakpoints.h"
+#include "machine/host/settings.h"
+#include "platform/worker_thread.h"
+
+class CABusCsx;
+class CBackUpRam;
+class CCdBlock;
+class CMc68k;
+class CMemoryBus;
+class CRamBlock;
+class CScsp;
+class CScu;
+class CSh2;
+class CSmpc;
+class CVdp1;
+class CVdp2;
+class CVideoTiming;
+
+class CSaturn {
+public:
+    // Results of the loop: a CPU stopped or sleeps, told to stop, and (synchronous runs only)
+    // the iteration budget spent or a paused machine waiting for Step-In or Go.
+    static constexpr int kLoopCpuHalted = 0;
+    static constexpr int kLoopStopped = -3;
+    static constexpr int kLoopBudgetSpent = 1;
+    static constexpr int kLoopPausedWaiting = 2;
+
+    explicit CSaturn(const std::string& biosPath, Variant variant = Variant::V06);
+    virtual ~CSaturn();
+    CSaturn(const CSaturn&) = delete;
+    CSaturn& operator=(const CSaturn&) = delete;
+
+    // Builds the chips, loads the BIOS, resets both CPUs and starts the emulation thread (or,
+    // with startThread false, leaves the loop to RunIterations). Returns 1 when the BIOS loaded.
+    int PowerOn(bool startThread = true);
+    // Stops the loop, joins the thread and deletes every chip. Safe to call more than once.
+    void PowerOff();
+    int LoadBios();
+    void ApplySettings();
+    void ReloadSettings();
+
+    void Pause();
+    void Step();
+    void Go();
+    void SlaveOn();
+    void SlaveOff();
+    void RaiseInterrupt(uint32_t vector, uint32_t level);
+
+    // The whole emulation thread: start delay, then iterations until a CPU halts or Power Off.
+    int EmulationLoop();
+    // Runs at most count iterations of the same loop on the calling thread, without the start
+    // delay and without waiting while paused.
+    int RunIterations(int64_t count);
+
+    // The breakpoints the loop tests. The loop takes a replaced list between iterations.
+    void SetBreakPoints(const CBreakPointList& list);
+    CBreakPointList GetBreakPoints() const;
+
+    // How often each scheduled task has run since the loop started (for tests and benchmarks).
+    struct LoopStats {
+        uint64_t scuSteps = 0;
+        uint64_t cdSteps = 0;
+        uint64_t smpcSteps = 0;
+    };
+    const LoopStats& Stats() const { return m_stats; }
+
+    bool IsPoweredOn() const { return m_pBus != nullptr; }
+    bool ThreadRunning() const { return m_thread.Joinable() && !m_thread.Finished(); }
+
+    const std::string m_strBiosPath;
+    const Variant m_variant;
+    CMemoryBus* m_pBus = nullptr;
+    CSh2* m_pMasterSh2 = nullptr;
+    CSh2* m_pSlaveSh2 = nullptr;
+    CSmpc* m_pSmpc = nullptr;
+    CScu* m_pScu = nullptr;
+    CScsp* m_pScsp = nullptr;
+    CMc68k* m_pMc68k = nullptr;
+    CVdp1* m_pVdp1 = nullptr;
+    CVdp2* m_pVdp2 = nullptr;
+    CABusCsx* m_pABusCsx = nullptr;
+    CBackUpRam* m_pBackUpRam = nullptr;
+    CRamBlock* m_pWorkRamL = nullptr;
+    CRamBlock* m_pMinit = nullptr;
+    CRamBlock* m_pSinit = nullptr;
+    CCdBlock* m_pCdBlock = nullptr;
+    CVideoTiming* m_pTiming = nullptr;
+    CSettings* m_pSettings;
+
+    std::atomic<uint8_t> m_bTraceOnBreak{1};
+    std::atomic<uint8_t> m_bSlaveOn{0};
+    std::atomic<int32_t> m_bDebugMode{0};
+    std::atomic<uint8_t> m_bPaused{0};
+    std::atomic<uint8_t> m_bContinue{0};
+    std::atomic<uint8_t> m_bRunning{0};
+
+    // Milliseconds Power Off waits before joining the thread (500; 1000 in v0.3).
+    uint32_t m_nPowerOffDelayMs;
+
+private:
+    struct LoopState {
+        bool started = false;
+        bool waiting = false;  // a synchronous run returned inside the paused wait
+        int32_t scuCountdown = 2;
+        int32_t cdCountdown = 10000;
+        int32_t smpcCountdown = 100000;
+        int32_t frameCountdown = 409600;
+        int32_t iterations = 0;
+        int32_t frames = 0;
+        int32_t reports = 0;
+        uint32_t reportClock = 0;
+    };
+
+    void StartLoop();
+    template <Variant V>
+    int RunLoop(int64_t budget, bool threaded);
+    void TimingReport();
+    void TakeBreakPoints();
+    bool PausedWait(bool threaded);
+    void DeleteChips();
+
+    platform::CWorkerThread m_thread;
+    std::atomic<uint8_t> m_bStopRequest{0};
+    LoopState m_loop;
+    LoopStats m_stats;
+
+    mutable std::mutex m_breakPointLock;
+    CBreakPointList m_breakPoints;  // the list given by the GUI thread
+    std::atomic<uint8_t> m_bBreakPointsChanged{0};
+    CBreakPointList m_loopBreakPoints;  // the loop's own copy
+};

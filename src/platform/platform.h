@@ -1,0 +1,21 @@
+// Host platform services used by the emulation core: clock, sleeps, threads, message boxes.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace platform {
+
+// Milliseconds since an arbitrary start, wrapping at 2^32 (as timeGetTime).
+uint32_t timeGetTime();
+
+void Sleep(uint32_t ms);
+
+// Message boxes. Headless builds record them and print them to stderr; the front end installs a
+// handler that shows them. The handler may be called on any thread.
+using MessageBoxHandler = std::function<void(const std::string& text, const std::string& caption)>;
+void SetMessageBoxHandler(MessageBoxHandler handler);
+void MessageBox(const std::string& text, const std::string& caption = "");
+
+}  // namespace platform

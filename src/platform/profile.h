@@ -1,0 +1,21 @@
+// Private-profile (INI) settings files: sections and keys matched without regard to case,
+// other sections and keys kept on write, values trimmed, "\n" written and "\n" or "\r\n" read.
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+// Value of key in section, or def when the file, section or key is missing. The result is cut to
+// size - 1 characters when size is given (as the Windows buffer would cut it).
+std::string GetPrivateProfileString(const std::string& section, const std::string& key,
+                                    const std::string& def, const std::string& file,
+                                    size_t size = 0);
+// Leading decimal number of the value (blanks, optional sign, digits); def when missing.
+int GetPrivateProfileInt(const std::string& section, const std::string& key, int def,
+                         const std::string& file);
+// Writes key=value into section, creating the file and section when missing. False on failure.
+bool WritePrivateProfileString(const std::string& section, const std::string& key,
+                               const std::string& value, const std::string& file);
+
+}  // namespace platform

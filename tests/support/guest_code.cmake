@@ -1,0 +1,48 @@
+# Guest machine code assembled at build time from sources in tests/.
+#   tamarack_sh2_binary(target SOURCE file.s ADDRESS 0x06004000) -> ${target}.bin
+#   tamarack_m68k_binary(target SOURCE file.s ADDRESS 0x1000)
+# Each adds a custom target; the binary lands in the current binary dir and its path is in
+# the variable ${target}_BIN. Tests find it through the compile definition they add.
+find_program(SH_ELF_AS sh-elf-as REQUIRED)
+find_program(SH_ELF_LD sh-elf-ld REQUIRED)
+find_program(SH_ELF_OBJCOPY sh-elf-objcopy REQUIRED)
+find_program(SH_ELF_OBJDUMP sh-elf-objdump REQUIRED)
+find_program(M68K_AS m68k-linux-gnu-as)
+find_program(M68K_LD m68k-linux-gnu-ld)
+find_program(M68K_OBJCOPY m68k-linux-gnu-objcopy)
+
+function(tamarack_sh2_binary target)
+    cmake_parse_arguments(A "" "SOURCE;ADDRESS" "" ${ARGN})
+    set(src ${CMAKE_CURRENT_SOURCE_DIR}/${A_SOURCE})
+    set(obj ${CMAKE_CURRENT_BINARY_DIR}/${target}.o)
+    set(elf ${CMAKE_CURRENT_BINARY_DIR}/${target}.elf)
+    set(bin ${CMAKE_CURRENT_BINARY_DIR}/${target}.bin)
+    if(NOT A_ADDRESS)
+        set(A_ADDRESS 0)
+    endif()
+    add_custom_command(OUTPUT ${bin}
+        COMMAND ${SH_ELF_AS} --isa=sh2 --big -o ${obj} ${src}
+        COMMAND ${SH_ELF_LD} -EB -Ttext=${A_ADDRESS} -o ${elf} ${obj}
+        COMMAND ${SH_ELF_OBJCOPY} -O binary -j .text ${elf} ${bin}
+        DEPENDS ${src} VERBATIM)
+    add_custom_target(${target} DEPENDS ${bin})
+    set(${target}_BIN ${bin} PARENT_SCOPE)
+endfunction()
+
+function(tamarack_m68k_binary target)
+    cmake_parse_arguments(A "" "SOURCE;ADDRESS" "" ${ARGN})
+    set(src ${CMAKE_CURRENT_SOURCE_DIR}/${A_SOURCE})
+    set(obj ${CMAKE_CURRENT_BINARY_DIR}/${target}.o)
+    set(elf ${CMAKE_CURRENT_BINARY_DIR}/${target}.elf)
+    set(bin ${CMAKE_CURRENT_BINARY_DIR}/${target}.bin)
+    if(NOT A_ADDRESS)
+        set(A_ADDRESS 0)
+    endif()
+    add_custom_command(OUTPUT ${bin}
+        COMMAND ${M68K_AS} -m68000 -o ${obj} ${src}
+        COMMAND ${M68K_LD} -Ttext=${A_ADDRESS} -o ${elf} ${obj}
+        COMMAND ${M68K_OBJCOPY} -O binary -j .text ${elf} ${bin}
+        DEPENDS ${src} VERBATIM)
+    add_custom_target(${target} DEPENDS ${bin})
+    set(${target}_BIN ${bin} PARENT_SCOPE)
+endfunction()

@@ -1,0 +1,96 @@
+#include "support/test_host.h"
+
+#include <fstream>
+#include <iterator>
+#include <random>
+
+#include "machine/host/settings.h"
+#include "platform/platform.h"
+
+CRecordingHost::CRecordingHost() {
+    SetHost(this);
+    platform::SetMessageBoxHandler([this](const std::string& text, const std::string& caption) {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_boxes.push_back(caption + ": " + text);
+    });
+}
+
+CRecordingHost::~CRecordingHost() {
+    SetHost(nullptr);
+    platform::SetMessageBoxHandler(nullptr);
+}
+
+void CRecordingHost::AppendLogLine(const char* text) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_lines.emplace_back(text);
+}
+
+void CRecordingHost::RefreshDebugViews(CSaturn&) { ++refreshCount; }
+
+void CRecordingHost::WaitDisplayFrame() {
+    ++frameCount;
+    if (onWaitDisplayFrame) onWaitDisplayFrame();
+}
+
+void CRecordingHost::ReadPadState(uint16_t* pad1, uint16_t* pad2) {
+    if (onReadPad) onReadPad(pad1, pad2);
+}
+
+std::vector<std::string> CRecordingHost::Lines() const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_lines;
+}
+
+std::vector<std::string> CRecordingHost::Boxes() const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_boxes;
+}
+
+size_t CRecordingHost::CountContaining(const std::string& text) const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    size_t n = 0;
+    for (const std::string& line : m_lines) n += line.find(text) != std::string::npos;
+    return n;
+}
+
+bool CRecordingHost::HasLine(const std::string& line) const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    for (const std::string& l : m_lines) {
+        if (l == line) return true;
+    }
+    return false;
+}
+
+void CRecordingHost::Clear() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_lines.clear();
+    m_boxes.clear();
+}
+
+CScratchDir::CScratchDir() {
+    std::random_device rd;
+    m_path = std::filesystem::temp_directory_path() /
+             ("tamarack-test-" + std::to_string(rd()) + std::to_string(rd()));
+    std::filesystem::create_directories(m_path);
+    m_previous = std::filesystem::current_path();
+    std::filesystem::current_path(m_path);
+    CSettings::SetFileName("KWZ6.ini");
+}
+
+CScratchDir::~CScratchDir() {
+    std::filesystem::current_path(m_previous);
+    std::error_code ec;
+    std::filesystem::remove_all(m_path, ec);
+}
+
+void CScratchDir::Write(const std::string& name, const std::vector<uint8_t>& bytes) const {
+    std::ofstream out(m_path / name, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+std::vector<uint8_t> CScratchDir::Read(const std::string& name) const { return ReadBinary(File(name)); }
+
+std::vector<uint8_t> ReadBinary(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}

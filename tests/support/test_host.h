@@ -1,0 +1,56 @@
+// Test helpers: a host that records log lines and message boxes, and a scratch directory that
+// becomes the current directory for the test (the machine's data files live there).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "machine/host/host.h"
+
+class CRecordingHost : public IHost {
+public:
+    CRecordingHost();
+    ~CRecordingHost() override;
+
+    void AppendLogLine(const char* text) override;
+    void RefreshDebugViews(CSaturn& machine) override;
+    void WaitDisplayFrame() override;
+    void ReadPadState(uint16_t* pad1, uint16_t* pad2) override;
+
+    std::vector<std::string> Lines() const;
+    std::vector<std::string> Boxes() const;
+    size_t CountContaining(const std::string& text) const;
+    bool HasLine(const std::string& line) const;
+    void Clear();
+
+    std::function<void()> onWaitDisplayFrame;
+    std::function<void(uint16_t*, uint16_t*)> onReadPad;
+    int refreshCount = 0;
+    int frameCount = 0;
+
+private:
+    mutable std::mutex m_lock;
+    std::vector<std::string> m_lines;
+    std::vector<std::string> m_boxes;
+};
+
+class CScratchDir {
+public:
+    CScratchDir();
+    ~CScratchDir();
+    const std::filesystem::path& Path() const { return m_path; }
+    std::string File(const std::string& name) const { return (m_path / name).string(); }
+    void Write(const std::string& name, const std::vector<uint8_t>& bytes) const;
+    std::vector<uint8_t> Read(const std::string& name) const;
+
+private:
+    std::filesystem::path m_path;
+    std::filesystem::path m_previous;
+};
+
+// Reads a file produced by the build (assembled guest code).
+std::vector<uint8_t> ReadBinary(const std::string& path);
