@@ -1,0 +1,461 @@
+#include "platform/d3d_device.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace d3d {
+
+PixelFormat FormatR5G6B5() { return {kPfRgb, 0, 16, 0xF800, 0x07E0, 0x001F, 0}; }
+PixelFormat FormatX1R5G5B5() { return {kPfRgb, 0, 16, 0x7C00, 0x03E0, 0x001F, 0}; }
+PixelFormat FormatA1R5G5B5() {
+    return {kPfRgb | kPfAlphaPixels, 0, 16, 0x7C00, 0x03E0, 0x001F, 0x8000};
+}
+PixelFormat FormatA4R4G4B4() {
+    return {kPfRgb | kPfAlphaPixels, 0, 16, 0x0F00, 0x00F0, 0x000F, 0xF000};
+}
+
+int MaskShift(uint32_t mask) {
+    if (mask == 0) return 0;
+    int shift = 0;
+    while ((mask & 1) == 0) {
+        mask >>= 1;
+        ++shift;
+    }
+    return shift;
+}
+
+static int MaskBits(uint32_t mask) {
+    int bits = 0;
+    for (; mask; mask &= mask - 1) ++bits;
+    return bits;
+}
+
+int MaskLoss(uint32_t mask) { return 8 - MaskBits(mask); }
+
+static uint32_t PackChannel(uint8_t c, uint32_t mask) {
+    if (mask == 0) return 0;
+    int loss = MaskLoss(mask);
+    uint32_t v = loss >= 0 ? uint32_t(c) >> loss : uint32_t(c) << -loss;
+    return (v << MaskShift(mask)) & mask;
+}
+
+uint16_t PackColor(const PixelFormat& format, uint8_t r, uint8_t g, uint8_t b) {
+    return uint16_t(PackChannel(r, format.redMask) | PackChannel(g, format.greenMask) |
+                    PackChannel(b, format.blueMask));
+}
+
+// Expands a channel field to 8 bits by repeating its bits.
+static uint32_t ExpandChannel(uint32_t texel, uint32_t mask, uint32_t absent) {
+    if (mask == 0) return absent;
+    int bits = MaskBits(mask);
+    uint32_t v = (texel & mask) >> MaskShift(mask);
+    if (bits >= 8) return (v >> (bits - 8)) & 0xFF;
+    uint32_t out = 0;
+    int filled = 0;
+    while (filled < 8) {
+        int shift = 8 - filled - bits;
+        out |= shift >= 0 ? v << shift : v >> -shift;
+        filled += bits;
+    }
+    return out & 0xFF;
+}
+
+// ---------------------------------------------------------------------------------------------
+// CTexture
+
+CTexture::CTexture(int width, int height, const PixelFormat& format, bool managed,
+                   std::shared_ptr<std::atomic<int>> counter)
+    : m_width(width),
+      m_height(height),
+      m_format(format),
+      m_managed(managed),
+      m_bits(size_t(width) * size_t(height), 0),
+      m_counter(std::move(counter)) {
+    m_counter->fetch_add(1);
+    BuildExpansion();
+}
+
+CTexture::~CTexture() { m_counter->fetch_sub(1); }
+
+void CTexture::BuildExpansion() {
+    m_expand.resize(65536);
+    for (uint32_t t = 0; t < 65536; ++t) {
+        uint32_t a = ExpandChannel(t, m_format.alphaMask, 0xFF);
+        uint32_t r = ExpandChannel(t, m_format.redMask, 0);
+        uint32_t g = ExpandChannel(t, m_format.greenMask, 0);
+        uint32_t b = ExpandChannel(t, m_format.blueMask, 0);
+        m_expand[t] = (a << 24) | (r << 16) | (g << 8) | b;
+    }
+}
+
+uint16_t* CTexture::Lock() {
+    if (m_locked) return nullptr;
+    m_locked = true;
+    return m_bits.data();
+}
+
+void CTexture::Unlock() { m_locked = false; }
+
+void CTexture::Fill(uint16_t texel) { std::fill(m_bits.begin(), m_bits.end(), texel); }
+
+void CTexture::FillColor(uint8_t r, uint8_t g, uint8_t b) { Fill(PackColor(m_format, r, g, b)); }
+
+void CTexture::SetColorKey(uint16_t texel) {
+    m_key = texel;
+    m_hasKey = true;
+}
+
+void CTexture::SetColorKeyColor(uint8_t r, uint8_t g, uint8_t b) {
+    SetColorKey(PackColor(m_format, r, g, b));
+}
+
+// ---------------------------------------------------------------------------------------------
+// CDevice
+
+CDevice::CDevice(const DeviceDesc& desc)
+    : m_desc(desc),
+      m_target(size_t(kTargetWidth) * kTargetHeight, 0),
+      m_liveTextures(std::make_shared<std::atomic<int>>(0)) {}
+
+CDevice::~CDevice() = default;
+
+int CDevice::GetCaps(Caps* caps) const {
+    if (m_capsFail || caps == nullptr) return kErrGeneric;
+    *caps = m_desc.caps;
+    return kOk;
+}
+
+void CDevice::EnumTextureFormats(const std::function<bool(const PixelFormat&)>& callback) const {
+    for (const PixelFormat& f : m_desc.textureFormats) {
+        if (!callback(f)) break;
+    }
+}
+
+static bool IsPow2(int v) { return v > 0 && (v & (v - 1)) == 0; }
+
+int CDevice::CreateTexture(int width, int height, const PixelFormat& format,
+                           TexturePtr* texture) {
+    if (texture == nullptr) return kErrInvalidParams;
+    texture->reset();
+    const Caps& caps = m_desc.caps;
+    if (width <= 0 || height <= 0 || width > caps.maxTextureWidth ||
+        height > caps.maxTextureHeight)
+        return kErrInvalidParams;
+    if (caps.pow2 && (!IsPow2(width) || !IsPow2(height))) return kErrInvalidParams;
+    if (caps.squareOnly && width != height) return kErrInvalidParams;
+    if (format.bitCount != 16 || (format.flags & kPfFourCC)) return kErrInvalidParams;
+    if (m_creationsLeft == 0) return kErrOutOfMemory;
+    if (m_creationsLeft > 0) --m_creationsLeft;
+    texture->reset(new CTexture(width, height, format, m_desc.hardware, m_liveTextures));
+    return kOk;
+}
+
+int CDevice::SetTexture(int stage, TexturePtr texture) {
+    if (stage != 0) return kErrInvalidParams;
+    m_texture = std::move(texture);
+    return kOk;
+}
+
+int CDevice::SetRenderState(RenderState state, uint32_t value) {
+    switch (state) {
+        case RenderState::CullMode: m_cullMode = value; break;
+        case RenderState::Clipping: m_clipping = value; break;
+        case RenderState::ColorKeyEnable: m_colorKey = value != 0; break;
+        case RenderState::AlphaBlendEnable: m_alphaBlend = value != 0; break;
+        case RenderState::SrcBlend: m_srcBlend = value; break;
+        case RenderState::DestBlend: m_destBlend = value; break;
+    }
+    return kOk;
+}
+
+uint32_t CDevice::GetRenderState(RenderState state) const {
+    switch (state) {
+        case RenderState::CullMode: return m_cullMode;
+        case RenderState::Clipping: return m_clipping;
+        case RenderState::ColorKeyEnable: return m_colorKey;
+        case RenderState::AlphaBlendEnable: return m_alphaBlend;
+        case RenderState::SrcBlend: return m_srcBlend;
+        case RenderState::DestBlend: return m_destBlend;
+    }
+    return 0;
+}
+
+int CDevice::SetTextureStageState(int stage, TextureStageState state, uint32_t value) {
+    if (stage != 0) return kErrInvalidParams;
+    if (state == TextureStageState::AlphaOp) m_alphaOp = value;
+    else m_alphaArg1 = value;
+    return kOk;
+}
+
+int CDevice::BeginScene() {
+    if (m_beginSceneFail || m_inScene) return kErrGeneric;
+    m_inScene = true;
+    return kOk;
+}
+
+int CDevice::EndScene() {
+    if (!m_inScene) return kErrGeneric;
+    m_inScene = false;
+    return kOk;
+}
+
+int CDevice::Clear(uint32_t color) {
+    std::fill(m_target.begin(), m_target.end(), color & 0x00FFFFFF);
+    return kOk;
+}
+
+int CDevice::DrawPrimitive(PrimitiveType type, uint32_t fvf, const TLVertex* vertices, int count,
+                           uint32_t flags) {
+    (void)flags;
+    if (type != PrimitiveType::TriangleFan || fvf != kFvfTLVertex || vertices == nullptr ||
+        count < 3)
+        return kErrInvalidParams;
+    ++m_drawCalls;
+    for (int i = 1; i + 1 < count; ++i) DrawTriangle(vertices[0], vertices[i], vertices[i + 1]);
+    return kOk;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Triangle set-up and spans
+
+namespace {
+
+constexpr int kSubBits = 4;
+constexpr int64_t kSub = 1 << kSubBits;
+constexpr double kCoordLimit = 1 << 20;
+
+int64_t FloorDiv(int64_t a, int64_t b) {  // b > 0
+    int64_t q = a / b;
+    if ((a % b) != 0 && a < 0) --q;
+    return q;
+}
+
+int64_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
+
+uint32_t BlendFactor(uint32_t blend, uint32_t alpha, uint32_t other) {
+    switch (blend) {
+        case kBlendZero: return 0;
+        case kBlendOne: return 255;
+        case kBlendSrcAlpha: return alpha;
+        case kBlendInvSrcAlpha: return 255 - alpha;
+        default: return other;
+    }
+}
+
+struct Edge {
+    int64_t a, b, c;  // E = a * X + b * Y + c over 1/16-pixel coordinates
+    int64_t t;        // inside when E >= t
+};
+
+// One attribute's plane over pixel coordinates.
+struct Plane {
+    double d0, dx, dy, x0, y0;
+    double At(double x, double y) const { return d0 + dx * (x - x0) + dy * (y - y0); }
+};
+
+struct SpanState {
+    const uint16_t* bits = nullptr;
+    const uint32_t* expand = nullptr;
+    int texW = 0, texH = 0;
+    bool pow2 = true;
+    int32_t key = -1;
+    uint32_t flatColor = 0;  // 0xAARRGGBB of the diffuse when flat
+    bool modulate = false;
+    bool alphaFromDiffuse = false;
+    uint32_t srcBlend = kBlendOne, destBlend = kBlendZero;
+};
+
+inline int WrapIndex(int64_t fixed, int size, bool pow2) {
+    int64_t i = fixed >> 32;
+    if (pow2) return int(i & (size - 1));
+    int64_t m = i % size;
+    return int(m < 0 ? m + size : m);
+}
+
+inline uint32_t Mod8(uint32_t t, uint32_t d) { return (t * d + 127) / 255; }
+
+template <bool kTextured, bool kGouraud, bool kBlend>
+void DrawSpan(uint32_t* dst, int count, const SpanState& s, int64_t u, int64_t du, int64_t v,
+              int64_t dv, const int64_t* col, const int64_t* dcol) {
+    int64_t c[4] = {0, 0, 0, 0};
+    if constexpr (kGouraud) {
+        for (int i = 0; i < 4; ++i) c[i] = col[i];
+    }
+    for (int i = 0; i < count; ++i) {
+        uint32_t diffuse = s.flatColor;
+        if constexpr (kGouraud) {
+            auto ch = [](int64_t f) { return uint32_t(std::clamp<int64_t>(f >> 16, 0, 255)); };
+            diffuse = (ch(c[3]) << 24) | (ch(c[0]) << 16) | (ch(c[1]) << 8) | ch(c[2]);
+            for (int k = 0; k < 4; ++k) c[k] += dcol[k];
+        }
+        uint32_t texColor = 0xFFFFFFFF;
+        if constexpr (kTextured) {
+            int tx = WrapIndex(u, s.texW, s.pow2);
+            int ty = WrapIndex(v, s.texH, s.pow2);
+            u += du;
+            v += dv;
+            uint16_t texel = s.bits[size_t(ty) * size_t(s.texW) + size_t(tx)];
+            if (int32_t(texel) == s.key) continue;
+            texColor = s.expand[texel];
+        }
+        uint32_t r, g, b;
+        if (!kTextured || s.modulate || kGouraud) {
+            r = Mod8((texColor >> 16) & 0xFF, (diffuse >> 16) & 0xFF);
+            g = Mod8((texColor >> 8) & 0xFF, (diffuse >> 8) & 0xFF);
+            b = Mod8(texColor & 0xFF, diffuse & 0xFF);
+        } else {
+            r = (texColor >> 16) & 0xFF;
+            g = (texColor >> 8) & 0xFF;
+            b = texColor & 0xFF;
+        }
+        if constexpr (kBlend) {
+            uint32_t alpha = s.alphaFromDiffuse ? diffuse >> 24 : texColor >> 24;
+            uint32_t sf = BlendFactor(s.srcBlend, alpha, 255);
+            uint32_t df = BlendFactor(s.destBlend, alpha, 0);
+            uint32_t d = dst[i];
+            r = std::min<uint32_t>((r * sf + ((d >> 16) & 0xFF) * df + 127) / 255, 255);
+            g = std::min<uint32_t>((g * sf + ((d >> 8) & 0xFF) * df + 127) / 255, 255);
+            b = std::min<uint32_t>((b * sf + (d & 0xFF) * df + 127) / 255, 255);
+        }
+        dst[i] = (r << 16) | (g << 8) | b;
+    }
+}
+
+using SpanFn = void (*)(uint32_t*, int, const SpanState&, int64_t, int64_t, int64_t, int64_t,
+                        const int64_t*, const int64_t*);
+
+SpanFn PickSpan(bool textured, bool gouraud, bool blend) {
+    static const SpanFn table[8] = {
+        DrawSpan<false, false, false>, DrawSpan<false, false, true>,
+        DrawSpan<false, true, false>,  DrawSpan<false, true, true>,
+        DrawSpan<true, false, false>,  DrawSpan<true, false, true>,
+        DrawSpan<true, true, false>,   DrawSpan<true, true, true>,
+    };
+    return table[(textured ? 4 : 0) | (gouraud ? 2 : 0) | (blend ? 1 : 0)];
+}
+
+int64_t ToFixed32(double v) {
+    v = std::clamp(v, -1073741824.0, 1073741824.0);
+    return int64_t(std::floor(v * 4294967296.0));
+}
+
+}  // namespace
+
+void CDevice::DrawTriangle(const TLVertex& va, const TLVertex& vb, const TLVertex& vc) {
+    const TLVertex* v[3] = {&va, &vb, &vc};
+    int64_t X[3], Y[3];
+    for (int i = 0; i < 3; ++i) {
+        float sx = v[i]->sx, sy = v[i]->sy;
+        if (!std::isfinite(sx) || !std::isfinite(sy)) return;
+        X[i] = std::llround(std::clamp<double>(sx, -kCoordLimit, kCoordLimit) * kSub);
+        Y[i] = std::llround(std::clamp<double>(sy, -kCoordLimit, kCoordLimit) * kSub);
+    }
+    int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (Y[1] - Y[0]) * (X[2] - X[0]);
+    if (area == 0) return;
+    if (area < 0) {  // no culling: draw either winding
+        std::swap(v[1], v[2]);
+        std::swap(X[1], X[2]);
+        std::swap(Y[1], Y[2]);
+    }
+
+    Edge edges[3];
+    for (int i = 0; i < 3; ++i) {
+        int j = (i + 1) % 3;
+        Edge& e = edges[i];
+        e.a = -(Y[j] - Y[i]);
+        e.b = X[j] - X[i];
+        e.c = -(X[j] - X[i]) * Y[i] + (Y[j] - Y[i]) * X[i];
+        bool topLeft = e.a > 0 || (e.a == 0 && e.b > 0);
+        e.t = topLeft ? 0 : 1;
+    }
+
+    int64_t minY = std::min({Y[0], Y[1], Y[2]}), maxY = std::max({Y[0], Y[1], Y[2]});
+    int64_t minX = std::min({X[0], X[1], X[2]}), maxX = std::max({X[0], X[1], X[2]});
+    int y0 = int(std::max<int64_t>(CeilDiv(minY, kSub), 0));
+    int y1 = int(std::min<int64_t>(FloorDiv(maxY, kSub), kTargetHeight - 1));
+    int bx0 = int(std::max<int64_t>(CeilDiv(minX, kSub), 0));
+    int bx1 = int(std::min<int64_t>(FloorDiv(maxX, kSub), kTargetWidth - 1));
+    if (y0 > y1 || bx0 > bx1) return;
+
+    // Attribute planes over the snapped positions.
+    double px[3], py[3];
+    for (int i = 0; i < 3; ++i) {
+        px[i] = double(X[i]) / kSub;
+        py[i] = double(Y[i]) / kSub;
+    }
+    double d1x = px[1] - px[0], d1y = py[1] - py[0];
+    double d2x = px[2] - px[0], d2y = py[2] - py[0];
+    double det = d1x * d2y - d2x * d1y;
+    auto plane = [&](double f0, double f1, double f2) {
+        double df1 = f1 - f0, df2 = f2 - f0;
+        return Plane{f0, (df1 * d2y - df2 * d1y) / det, (df2 * d1x - df1 * d2x) / det, px[0],
+                     py[0]};
+    };
+
+    SpanState s;
+    const CTexture* tex = m_texture.get();
+    bool textured = tex != nullptr;
+    Plane pu{}, pv{};
+    if (textured) {
+        s.bits = tex->m_bits.data();
+        s.expand = tex->m_expand.data();
+        s.texW = tex->m_width;
+        s.texH = tex->m_height;
+        s.pow2 = IsPow2(s.texW) && IsPow2(s.texH);
+        s.key = (m_colorKey && tex->m_hasKey) ? int32_t(tex->m_key) : -1;
+        pu = plane(double(v[0]->tu) * s.texW, double(v[1]->tu) * s.texW,
+                   double(v[2]->tu) * s.texW);
+        pv = plane(double(v[0]->tv) * s.texH, double(v[1]->tv) * s.texH,
+                   double(v[2]->tv) * s.texH);
+    }
+    bool gouraud = !(v[0]->diffuse == v[1]->diffuse && v[0]->diffuse == v[2]->diffuse);
+    s.flatColor = v[0]->diffuse;
+    s.modulate = (s.flatColor & 0x00FFFFFF) != 0x00FFFFFF;
+    s.alphaFromDiffuse = m_alphaOp == kTopSelectArg1 && m_alphaArg1 == kTaDiffuse;
+    s.srcBlend = m_srcBlend;
+    s.destBlend = m_destBlend;
+    bool blend = m_alphaBlend && !(m_srcBlend == kBlendOne && m_destBlend == kBlendZero);
+    Plane pc[4];
+    if (gouraud) {
+        for (int k = 0; k < 4; ++k) {
+            int shift = k == 3 ? 24 : 16 - 8 * k;
+            pc[k] = plane(double((v[0]->diffuse >> shift) & 0xFF),
+                          double((v[1]->diffuse >> shift) & 0xFF),
+                          double((v[2]->diffuse >> shift) & 0xFF));
+        }
+    }
+    SpanFn span = PickSpan(textured, gouraud, blend);
+
+    for (int y = y0; y <= y1; ++y) {
+        int64_t xl = bx0, xr = bx1;
+        const int64_t Py = int64_t(y) * kSub;
+        for (const Edge& e : edges) {
+            int64_t k = e.b * Py + e.c;
+            int64_t a = e.a * kSub;
+            if (a > 0) xl = std::max(xl, CeilDiv(e.t - k, a));
+            else if (a < 0) xr = std::min(xr, FloorDiv(k - e.t, -a));
+            else if (k < e.t) xr = xl - 1;
+        }
+        if (xl > xr) continue;
+        double fx = double(xl), fy = double(y);
+        int64_t u = 0, du = 0, vv = 0, dv = 0;
+        if (textured) {
+            u = ToFixed32(pu.At(fx, fy));
+            du = ToFixed32(pu.dx);
+            vv = ToFixed32(pv.At(fx, fy));
+            dv = ToFixed32(pv.dx);
+        }
+        int64_t col[4] = {}, dcol[4] = {};
+        if (gouraud) {
+            for (int k = 0; k < 4; ++k) {
+                col[k] = int64_t(std::floor((pc[k].At(fx, fy) + 0.5) * 65536.0));
+                dcol[k] = int64_t(std::floor(pc[k].dx * 65536.0));
+            }
+        }
+        span(&m_target[size_t(y) * kTargetWidth + size_t(xl)], int(xr - xl + 1), s, u, du, vv,
+             dv, col, dcol);
+    }
+}
+
+}  // namespace d3d
