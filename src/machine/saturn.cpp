@@ -61,7 +61,7 @@ int CSaturn::PowerOn(bool startThread) {
     m_pSlaveSh2 = new CSh2(m_pBus);
     m_pSmpc = new CSmpc(this);
     m_pScu = new CScu(this);
-    m_pVdp1 = new CVdp1;
+    m_pVdp1 = new CVdp1(this);
     m_pVdp2 = new CVdp2;
     m_pTiming = new CVideoTiming(this);
     m_pScsp = new CScsp;
