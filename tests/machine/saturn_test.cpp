@@ -1,1 +1,85 @@
 #include <gtest/gtest.h>
+
+#include "machine/memory_bus.h"
+#include "scu/scu.h"
+#include "smpc/smpc.h"
+#include "support/machine_fixture.h"
+#include "vdp2/vdp2.h"
+
+namespace {
+
+TEST(Saturn, PowerOnWithAMissingBiosLogsAndPowerOffEnds) {
+    CScratchDir dir;
+    CRecordingHost host;
+    {
+        CSaturn m(dir.File("missing.bin"));
+        EXPECT_EQ(m.PowerOn(), 0);
+        EXPECT_TRUE(m.IsPoweredOn());
+        EXPECT_FALSE(m.ThreadRunning());
+        m.m_nPowerOffDelayMs = 0;
+        m.PowerOff();
+    }
+    auto lines = host.Lines();
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines.front(), "**** Saturn Power [ON] ****\r\n");
+    EXPECT_TRUE(host.HasLine("\r\nPrimary Cpu ---\r\n"));
+    EXPECT_TRUE(host.HasLine("\r\nSecondary Cpu ---\r\n"));
+    EXPECT_TRUE(host.HasLine("Cannot open rom file \"" + dir.File("missing.bin") + "\"\r\n"));
+    EXPECT_EQ(host.CountContaining("SH2 Processor reset."), 0u);
+    EXPECT_EQ(lines.back(), "**** Saturn Power [OFF] ****\r\n");
+    EXPECT_TRUE(host.Boxes().empty());
+}
+
+TEST(Saturn, ShortBiosFillsItsBytesAndLeavesTheRestZero) {
+    std::vector<uint8_t> bios = SpinBios(600);
+    bios[599] = 0x77;
+    MachineFixture f(Variant::V06, bios);
+    EXPECT_EQ(f.Read(599, ACCESS_BYTE), 0x77u);
+    EXPECT_EQ(f.Read(600, ACCESS_LONG), 0u);
+    EXPECT_EQ(f.host.CountContaining("SH2 Processor reset.\r\n"), 2u);
+    EXPECT_EQ(f.host.CountContaining("File: ["), 1u);
+}
+
+TEST(Saturn, OversizedBiosLoadsItsFirst512KAndSaysSo) {
+    std::vector<uint8_t> bios = SpinBios(0x80000 + 100);
+    bios[0x7FFFF] = 0x5A;
+    bios[0x80000] = 0xEE;
+    MachineFixture f(Variant::V06, bios);
+    EXPECT_EQ(f.Read(0x7FFFF, ACCESS_BYTE), 0x5Au);
+    EXPECT_EQ(f.host.CountContaining("the rest was ignored"), 1u);
+}
+
+TEST(Saturn, ADirectoryAsBiosCannotBeOpened) {
+    CScratchDir dir;
+    CRecordingHost host;
+    CSaturn m(dir.Path().string());
+    m.m_nPowerOffDelayMs = 0;
+    EXPECT_EQ(m.PowerOn(), 0);
+    EXPECT_EQ(host.CountContaining("Cannot open rom file"), 1u);
+}
+
+TEST(Saturn, SettingsReachTheChipsAndReloadTakesTheFile) {
+    MachineFixture f;
+    EXPECT_EQ(f.m.m_pVdp2->m_bLog.load(), 0);
+    EXPECT_EQ(f.m.m_pSmpc->m_nAreaCode.load(), 1);
+    CSettings s;
+    s.ReadSettings();
+    s.m_bMsgVdp2 = s.m_bMsgScu = 1;
+    s.m_nAreaCode = 4;
+    s.m_bSetTime = 0;
+    s.WriteSettings();
+    f.m.ReloadSettings();
+    EXPECT_EQ(f.m.m_pVdp2->m_bLog.load(), 1);
+    EXPECT_EQ(f.m.m_pScu->m_bLog.load(), 1);
+    EXPECT_EQ(f.m.m_pSmpc->m_nAreaCode.load(), 4);
+    EXPECT_EQ(f.m.m_pSmpc->m_bSetTime.load(), 0);
+}
+
+TEST(Saturn, EarlierProgramLogsNoOffLine) {
+    MachineFixture f(Variant::V03);
+    f.m.PowerOff();
+    EXPECT_EQ(f.host.CountContaining("Power [OFF]"), 0u);
+    EXPECT_FALSE(f.m.IsPoweredOn());
+}
+
+}  // namespace
