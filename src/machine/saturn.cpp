@@ -62,7 +62,7 @@ int CSaturn::PowerOn(bool startThread) {
     m_pSmpc = new CSmpc(this);
     m_pScu = new CScu(this);
     m_pVdp1 = new CVdp1(this);
-    m_pVdp2 = new CVdp2;
+    m_pVdp2 = new CVdp2(m_variant);
     m_pTiming = new CVideoTiming(this);
     m_pScsp = new CScsp;
     if (m_variant == Variant::V06) m_pCdBlock = new CCdBlock;
