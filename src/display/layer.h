@@ -1,0 +1,70 @@
+// What the display calls of the renderers it owns: the five VDP2 layer renderers (CNbg0 and the
+// layers derived from it: CNbg1, CNbg2, CNbg3, CRbg0) and the VDP1 renderer (CVdp1Renderer).
+// All of it runs on the display thread, while the emulation thread waits in the frame handshake
+// (device creation and release excepted).
+//
+// The renderer folders implement these interfaces and the two factory functions below
+// (CreateLayerRenderer in src/vdp2, CreateVdp1Renderer in src/vdp1). Until a folder defines its
+// factory, src/display builds a placeholder that draws nothing; the build finds the real factory
+// by a definition that starts a line of a .cpp file in that folder, exactly in the form
+// "ILayerRenderer* CreateLayerRenderer(" / "IVdp1Renderer* CreateVdp1Renderer(".
+#pragma once
+
+#include <cstdint>
+
+class CD3DWnd;
+class CSaturn;
+class CVdp1;
+class CVdp2;
+namespace d3d {
+class CDevice;
+}
+
+// Layer indices: the screen's bit number in CLOFEN/CLOFSL, and the order the display creates them.
+enum LayerIndex : int { LAYER_NBG0 = 0, LAYER_NBG1 = 1, LAYER_NBG2 = 2, LAYER_NBG3 = 3,
+                        LAYER_RBG0 = 4 };
+
+class ILayerRenderer {
+public:
+    virtual ~ILayerRenderer() = default;
+    // Builds the layer texture on the device and keeps the VDP2 object and the device:
+    // 1 on success, 0 on failure (the layer then stays detached).
+    virtual int CreateTexture(CVdp2* vdp2, d3d::CDevice* device) = 0;
+    // Releases the texture and forgets the device: until the next CreateTexture the layer is
+    // detached and its update and draw do nothing.
+    virtual void ReleaseTexture() = 0;
+    virtual bool HasTexture() const = 0;
+    // The per-frame update from the VDP2 state (priority, displayed flag, texture contents);
+    // nothing while detached. The result is not used.
+    virtual int UpdateTexture() = 0;
+    // Draws the layer's screen-sized quad; nothing while detached or not displayed.
+    virtual void DrawTexture(d3d::CDevice* device) = 0;
+    // The priority read by the last update (0-7); the display never draws priority 0.
+    virtual int Priority() const = 0;
+};
+
+class IVdp1Renderer {
+public:
+    virtual ~IVdp1Renderer() = default;
+    // Called when the display's device objects are made: empties the texture cache (without
+    // releasing) and the drawing list, and keeps the three pointers.
+    virtual void Attach(CVdp1* vdp1, CD3DWnd* display, d3d::CDevice* device) = 0;
+    // Called when the device objects are dropped: releases every cached texture, empties both
+    // lists and detaches from the device (a detached renderer does nothing).
+    virtual void ReleaseTextures() = 0;
+    virtual void CheckPlotTrigger() = 0;
+    virtual void CheckFrameBufferMode() = 0;
+    virtual void ChangeFrame() = 0;
+    virtual void ExecutePlot() = 0;
+    virtual void ExecuteErase() = 0;
+    virtual void DrawDisplayList(d3d::CDevice* device) = 0;
+    // m_bChangePending and m_nDrawRequest (0 none, 1 plot, 2 erase).
+    virtual bool ChangePending() const = 0;
+    virtual void SetChangePending(bool pending) = 0;
+    virtual int DrawRequest() const = 0;
+};
+
+// Factories. The machine gives the variant and (for the VDP1 renderer) the SCU.
+// CreateLayerRenderer makes CNbg0, CNbg1, CNbg2, CNbg3 or CRbg0 for LAYER_NBG0..LAYER_RBG0.
+ILayerRenderer* CreateLayerRenderer(int layer, CSaturn* saturn);
+IVdp1Renderer* CreateVdp1Renderer(CSaturn* saturn);
