@@ -1,0 +1,196 @@
+// Sprite textures: creation, the fills from VRAM by colour mode, and the cache keyed by
+// CMDCOLR and CMDSRCA.
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <thread>
+
+#include "platform/platform.h"
+#include "vdp1/vdp1_renderer.h"
+
+namespace {
+
+int PowerOfTwoAtLeast(int n) {
+    int p = 1;
+    while (p < n) p <<= 1;
+    return p;
+}
+
+// Bounded VRAM reads for the fills: bytes past the end of VRAM read as 0.
+struct VramReader {
+    const uint8_t* data;
+    uint32_t size;
+    uint8_t Byte(uint32_t a) const { return a < size ? data[a] : 0; }
+    uint16_t Word(uint32_t a) const { return uint16_t((Byte(a) << 8) | Byte(a + 1)); }
+};
+
+}  // namespace
+
+uint16_t CVdp1Renderer::Pack(int r, int g, int b) const {
+    return uint16_t(((b >> m_nBlueLoss) << m_nBlueShift) | ((g >> m_nGreenLoss) << m_nGreenShift) |
+                    ((r >> m_nRedLoss) << m_nRedShift));
+}
+
+bool CVdp1Renderer::MatchesTexture(uint16_t colr, uint16_t srca, const Vdp1TextureEntry& entry) {
+    return entry.keyColr == colr && entry.keySrca == srca;
+}
+
+void CVdp1Renderer::ClearTextureCache() {
+    for (Vdp1TextureEntry& e : m_TextureCache) e.texture.reset();
+    m_TextureCache.clear();
+}
+
+d3d::TexturePtr CVdp1Renderer::CreateTexture(int width, int height, int* finalSize) {
+    if (m_pDevice == nullptr) return nullptr;
+    d3d::Caps caps;
+    if (m_pDevice->GetCaps(&caps) != d3d::kOk) return nullptr;
+    int w = width, h = height;
+    if (caps.pow2) {
+        w = PowerOfTwoAtLeast(w);
+        h = PowerOfTwoAtLeast(h);
+    }
+    if (caps.squareOnly) w = h = std::max(w, h);
+    finalSize[0] = w;
+    finalSize[1] = h;
+
+    // The first plain 16-bit format: no FourCC code, alpha, luminance or bump map.
+    d3d::PixelFormat format;
+    bool found = false;
+    m_pDevice->EnumTextureFormats([&](const d3d::PixelFormat& f) {
+        const uint32_t excluded =
+            d3d::kPfFourCC | d3d::kPfAlphaPixels | d3d::kPfLuminance | d3d::kPfBumpMap;
+        if (f.bitCount == 16 && (f.flags & excluded) == 0) {
+            format = f;
+            found = true;
+            return false;
+        }
+        return true;
+    });
+    if (!found) return nullptr;
+    if (m_nRedShift == -1) {
+        m_nRedShift = d3d::MaskShift(format.redMask);
+        m_nRedLoss = d3d::MaskLoss(format.redMask);
+        m_nGreenShift = d3d::MaskShift(format.greenMask);
+        m_nGreenLoss = d3d::MaskLoss(format.greenMask);
+        m_nBlueShift = d3d::MaskShift(format.blueMask);
+        m_nBlueLoss = d3d::MaskLoss(format.blueMask);
+    }
+    d3d::TexturePtr texture;
+    if (m_pDevice->CreateTexture(w, h, format, &texture) != d3d::kOk || !texture) return nullptr;
+    texture->FillColor(255, 0, 0);
+    texture->SetColorKeyColor(0, 0, 255);
+    return texture;
+}
+
+void CVdp1Renderer::FillTexture(d3d::CTexture* texture, uint16_t srca, uint16_t colr, int w,
+                                int h) {
+    switch ((m_Command.CMDPMOD >> 3) & 7) {
+        case 1: FillTextureLut(texture, srca, colr, w, h); break;
+        case 5: FillTextureRgb(texture, srca, colr, w, h); break;
+        case 0:
+        case 2:
+        case 3:
+        case 4: FillTextureBank(texture, srca, colr, w, h); break;
+        default: break;
+    }
+}
+
+// Colour-bank characters are not converted: the texture keeps what it holds.
+void CVdp1Renderer::FillTextureBank(d3d::CTexture*, uint16_t, uint16_t, int, int) {}
+
+void CVdp1Renderer::FillTextureLut(d3d::CTexture* texture, uint16_t srca, uint16_t colr, int w,
+                                   int h) {
+    if (m_pVdp1 == nullptr || m_nRedShift < 0) return;
+    uint16_t* bits = texture->Lock();
+    if (bits == nullptr) return;
+    const VramReader vram{m_pVdp1->m_pVram->m_pData, m_pVdp1->m_pVram->m_nSize};
+    const uint32_t table = uint32_t(colr) * 8;
+    uint16_t palette[16];
+    palette[0] = KeyTexel();
+    for (uint32_t c = 1; c < 16; ++c) {
+        const uint16_t word = vram.Word(table + c * 2);
+        palette[c] = Pack((word & 0x1F) * 8, ((word >> 5) & 0x1F) * 8, ((word >> 10) & 0x1F) * 8);
+    }
+    // Only the part of the character that fits the texture is written.
+    const int texW = texture->Width();
+    const int cw = std::min(w, texW), ch = std::min(h, texture->Height());
+    const uint32_t base = uint32_t(srca) * 8;
+    for (int y = 0; y < ch; ++y) {
+        const uint32_t line = base + uint32_t(y * w) / 2;
+        uint16_t* out = bits + size_t(y) * texW;
+        for (int x = 0; x < cw; ++x) {
+            const uint8_t byte = vram.Byte(line + uint32_t(x) / 2);
+            out[x] = palette[(x & 1) ? (byte & 0xF) : (byte >> 4)];
+        }
+    }
+    texture->Unlock();
+}
+
+void CVdp1Renderer::FillTextureRgb(d3d::CTexture* texture, uint16_t srca, uint16_t, int w,
+                                   int h) {
+    if (m_pVdp1 == nullptr || m_nRedShift < 0) return;
+    uint16_t* bits = texture->Lock();
+    if (bits == nullptr) return;
+    const VramReader vram{m_pVdp1->m_pVram->m_pData, m_pVdp1->m_pVram->m_nSize};
+    const uint16_t key = KeyTexel();
+    const uint16_t white = Pack(255, 255, 255);
+    const int texW = texture->Width();
+    const int cw = std::min(w, texW), ch = std::min(h, texture->Height());
+    const uint32_t base = uint32_t(srca) * 8;
+    for (int y = 0; y < ch; ++y) {
+        const uint32_t line = base + uint32_t(y * w) * 2;
+        uint16_t* out = bits + size_t(y) * texW;
+        for (int x = 0; x < cw; ++x) {
+            const uint16_t word = vram.Word(line + uint32_t(x) * 2);
+            if (word & 0x8000) {
+                out[x] = Pack((word & 0x1F) * 8, ((word >> 5) & 0x1F) * 8,
+                              ((word >> 10) & 0x1F) * 8);
+            } else {
+                out[x] = word == 0 ? key : white;
+            }
+        }
+    }
+    texture->Unlock();
+}
+
+const Vdp1TextureEntry* CVdp1Renderer::RequestTexture(int w, int h) {
+    const uint16_t colr = m_Command.CMDCOLR;
+    const uint16_t srca = m_Command.CMDSRCA;
+    for (const Vdp1TextureEntry& e : m_TextureCache) {
+        if (MatchesTexture(colr, srca, e)) {
+            FillTexture(e.texture.get(), srca, colr, w, h);
+            return &e;
+        }
+    }
+    int size[2] = {0, 0};
+    d3d::TexturePtr texture = CreateTexture(w, h, size);
+    if (!texture) {
+        ShowTextureInitFail();
+        return nullptr;
+    }
+    FillTexture(texture.get(), srca, colr, w, h);
+    m_TextureCache.push_back(Vdp1TextureEntry{colr, srca, std::move(texture), size[0], size[1]});
+    if (m_TextureCache.size() > CacheLimit()) {
+        m_TextureCache.front().texture.reset();
+        m_TextureCache.pop_front();
+    }
+    return &m_TextureCache.back();
+}
+
+// The box is shown from a helper thread so that the display thread never makes a blocking call
+// into another thread: it waits for the answer, and gives up once the display stops.
+void CVdp1Renderer::ShowTextureInitFail() {
+    auto answered = std::make_shared<std::atomic<bool>>(false);
+    try {
+        std::thread([answered] {
+            platform::MessageBox("Texture Init fail!");
+            answered->store(true, std::memory_order_release);
+        }).detach();
+    } catch (...) {
+        return;  // no thread: nothing is shown
+    }
+    while (!answered->load(std::memory_order_acquire)) {
+        if (m_isDisplayRunning && !m_isDisplayRunning()) return;
+        platform::Sleep(5);
+    }
+}
