@@ -1,0 +1,46 @@
+#include "ui/debugger_app.h"
+
+#include <QApplication>
+#include <QFont>
+
+#include "ui/main_frame.h"
+#include "ui/qt_platform.h"
+
+CDebuggerApp::CDebuggerApp(Variant variant) : m_variant(variant) {}
+
+CDebuggerApp::~CDebuggerApp() { ExitInstance(); }
+
+void CDebuggerApp::SetProfileNames() {
+    QCoreApplication::setOrganizationName(QStringLiteral("TamarackProject"));
+    QCoreApplication::setApplicationName(QStringLiteral("TamarackDbuger"));
+}
+
+bool CDebuggerApp::InitInstance() {
+    SetProfileNames();
+    ui::InstallMessageBoxHandler();
+    m_pMainFrame = std::make_unique<CMainFrame>(m_variant);
+    if (!m_pMainFrame->OnCreate()) {
+        m_pMainFrame.reset();
+        return false;
+    }
+    m_pMainFrame->showMaximized();
+    return true;
+}
+
+void CDebuggerApp::ExitInstance() {
+    m_pMainFrame.reset();  // powers off what is still on
+    ui::RemoveMessageBoxHandler();
+}
+
+int RunDebugger(int argc, char** argv, Variant variant) {
+    QApplication app(argc, argv);  // the program reads no command line of its own
+    QApplication::setQuitOnLastWindowClosed(false);
+    CDebuggerApp theApp(variant);
+    if (!theApp.InitInstance()) return 1;
+    QObject::connect(&app, &QApplication::lastWindowClosed, &app, [&theApp] {
+        if (theApp.MainFrame() != nullptr && !theApp.MainFrame()->isVisible()) QApplication::quit();
+    });
+    const int result = app.exec();
+    theApp.ExitInstance();
+    return result;
+}

@@ -1,0 +1,492 @@
+#include "ui/main_frame.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSettings>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include "machine/host/host.h"
+#include "machine/host/settings.h"
+#include "machine/saturn.h"
+#include "sh2/sh2.h"
+#include "ui/display_link.h"
+#include "ui/message_bar.h"
+#include "ui/options_sheet.h"
+
+namespace {
+
+std::atomic<CMainFrame*> g_mainFrame{nullptr};
+
+// The emulator's hooks, reaching the one main window.
+class CUiHost : public IHost {
+public:
+    void AppendLogLine(const char* text) override {
+        if (CMainFrame* frame = g_mainFrame.load(std::memory_order_acquire)) {
+            frame->AppendLogLine(text);
+        }
+    }
+    void RefreshDebugViews(CSaturn& machine) override {
+        if (CMainFrame* frame = g_mainFrame.load(std::memory_order_acquire)) {
+            frame->PostDebugSnapshot(machine);
+        }
+    }
+    void WaitDisplayFrame() override {
+        if (CMainFrame* frame = g_mainFrame.load(std::memory_order_acquire)) frame->HandOverFrame();
+    }
+    void ReadPadState(uint16_t* pad1, uint16_t* pad2) override {
+        if (CMainFrame* frame = g_mainFrame.load(std::memory_order_acquire)) {
+            frame->ReadPad(pad1, pad2);
+        }
+    }
+};
+
+CUiHost g_host;
+
+// Dialog units of the dialog bar's template ("ＭＳ Ｐゴシック" 9) to pixels.
+QRect Dlu(int x, int y, int w, int h) { return QRect(x * 3 / 2, y * 13 / 8, w * 3 / 2, h * 13 / 8); }
+
+
+}  // namespace
+
+CMainFrame* CMainFrame::Instance() { return g_mainFrame.load(std::memory_order_acquire); }
+
+CMainFrame::CMainFrame(Variant variant) : m_variant(variant) {
+    setObjectName(QStringLiteral("CMainFrame"));
+    setWindowTitle(variant == Variant::V06 ? QStringLiteral("TamarackDebuger6")
+                                           : QStringLiteral("TamarackDbuger"));
+    // Log lines written while the window is built already find it.
+    g_mainFrame.store(this, std::memory_order_release);
+    SetHost(&g_host);
+}
+
+CMainFrame::~CMainFrame() {
+    if (m_pMdiArea != nullptr) m_pMdiArea->disconnect(this);  // windows close as the frame goes
+    if (!m_bDestroyed) DestroyWindowSteps();
+    SetHost(nullptr);
+    CMainFrame* self = this;
+    g_mainFrame.compare_exchange_strong(self, nullptr);
+}
+
+bool CMainFrame::OnCreate() {
+    m_pMdiArea = new QMdiArea(this);
+    m_pMdiArea->setObjectName(QStringLiteral("MdiArea"));
+    setCentralWidget(m_pMdiArea);
+    CreateDialogBar();
+    CreateStatusBar();
+    CreateMenus();
+
+    if (m_variant == Variant::V06) {
+        m_pMessageBar = new CMessageBar(this);
+        m_pMessageView = m_pMessageBar->View();
+        addDockWidget(Qt::BottomDockWidgetArea, m_pMessageBar);
+        resizeDocks({m_pMessageBar}, {100}, Qt::Vertical);
+        connect(m_pMessageBar, &QDockWidget::visibilityChanged, this,
+                [this](bool) { m_pActMessage->setChecked(m_pMessageBar->isVisible()); });
+        QSettings profile;
+        const QByteArray state = profile.value(QStringLiteral("BarState")).toByteArray();
+        if (!state.isEmpty()) restoreState(state);  // a layout Qt cannot read is ignored whole
+    } else {
+        // The earlier program keeps its log in an MDI window, "Massages".
+        m_pMessageView = new CTerminalView(&m_frameStore);
+        m_pMessageFrame = m_pMdiArea->addSubWindow(m_pMessageView);
+        m_pMessageFrame->setObjectName(QStringLiteral("MessageFrame"));
+        m_pMessageFrame->setWindowTitle(QStringLiteral("Massages"));
+        m_pMessageFrame->setAttribute(Qt::WA_DeleteOnClose, false);
+        m_pMessageFrame->resize(600, 240);
+        m_pMessageFrame->show();
+    }
+
+    QSettings profile;
+    SetBiosPath(profile.value(QStringLiteral("Settings/BiosFileName")).toString());
+    connect(m_pMdiArea, &QMdiArea::subWindowActivated, this, [this] { UpdateMenuBar(); });
+    UpdateMenuBar();
+    UpdateCommandUI();
+    if (m_variant == Variant::V06) {
+        LogPrintf("Tamarack Debuger has initialized! push 'PowerOn' button!\r\n");
+    }
+    return true;
+}
+
+void CMainFrame::CreateDialogBar() {
+    m_pDialogBar = new QToolBar(QStringLiteral("DialogBar"), this);
+    m_pDialogBar->setObjectName(QStringLiteral("DialogBar"));
+    m_pDialogBar->setMovable(true);
+    m_pDialogBar->setFloatable(false);
+    auto* panel = new QWidget(m_pDialogBar);
+    panel->setObjectName(QStringLiteral("DialogBarPanel"));
+    panel->setFixedSize(Dlu(0, 0, 330, 35).size());
+
+    m_pPowerOn = new QPushButton(QStringLiteral("Power On"), panel);
+    m_pPowerOn->setObjectName(QStringLiteral("powerOn"));
+    m_pPowerOn->setGeometry(Dlu(0, 0, 50, 35));
+    m_pPowerOff = new QPushButton(QStringLiteral("Power Off"), panel);
+    m_pPowerOff->setObjectName(QStringLiteral("powerOff"));
+    m_pPowerOff->setGeometry(Dlu(52, 0, 50, 35));
+    m_pReset = new QPushButton(QStringLiteral("Reset"), panel);
+    m_pReset->setObjectName(QStringLiteral("reset"));
+    m_pReset->setGeometry(Dlu(104, 0, 50, 35));
+    auto* label = new QLabel(QStringLiteral("Bios"), panel);
+    label->setGeometry(Dlu(163, 2, 82, 9));
+    m_pBiosEdit = new QLineEdit(panel);
+    m_pBiosEdit->setObjectName(QStringLiteral("biosPath"));
+    m_pBiosEdit->setGeometry(Dlu(161, 15, 85, 15));
+    auto* browse = new QPushButton(QStringLiteral("..."), panel);
+    browse->setObjectName(QStringLiteral("biosBrowse"));
+    browse->setGeometry(Dlu(247, 15, 10, 14));
+    QWidget::setTabOrder(m_pBiosEdit, browse);
+    QWidget::setTabOrder(browse, m_pPowerOn);
+    QWidget::setTabOrder(m_pPowerOn, m_pPowerOff);
+    QWidget::setTabOrder(m_pPowerOff, m_pReset);
+
+    connect(m_pPowerOn, &QPushButton::clicked, this, [this] { OnPowerOn(); });
+    connect(m_pPowerOff, &QPushButton::clicked, this, [this] { OnPowerOff(); });
+    connect(m_pReset, &QPushButton::clicked, this, [this] { OnReset(); });
+    connect(browse, &QPushButton::clicked, this, [this] { OnBiosBrowse(); });
+    m_pDialogBar->addWidget(panel);
+    addToolBar(Qt::TopToolBarArea, m_pDialogBar);
+}
+
+void CMainFrame::CreateStatusBar() {
+    QStatusBar* bar = statusBar();
+    bar->setObjectName(QStringLiteral("StatusBar"));
+    m_pIdleText = new QLabel(QStringLiteral("ﾚﾃﾞｨ"), bar);
+    m_pIdleText->setObjectName(QStringLiteral("statusMessage"));
+    bar->addWidget(m_pIdleText, 1);
+    // The key indicators; their state is not known to the program, so they stay greyed.
+    for (const char* text : {"ｶﾅ", "CAP", "NUM", "SCRL"}) {
+        auto* indicator = new QLabel(QString::fromUtf8(text), bar);
+        indicator->setObjectName(QStringLiteral("indicator_") + QString::fromUtf8(text));
+        indicator->setEnabled(false);
+        indicator->setFrameShape(QFrame::Panel);
+        indicator->setFrameShadow(QFrame::Sunken);
+        bar->addPermanentWidget(indicator);
+    }
+}
+
+void CMainFrame::CreateMenus() {
+    auto action = [this](QMenu* menu, const QString& text, const char* name, bool enabled) {
+        QAction* a = menu->addAction(text);
+        a->setObjectName(QString::fromLatin1(name));
+        a->setEnabled(enabled);
+        return a;
+    };
+    // The File menu of the main window (and, in the earlier program, of its debug windows).
+    m_pFileMenu = new QMenu(QStringLiteral("File(&F)"), this);
+    m_pFileMenu->setObjectName(QStringLiteral("menuFile"));
+    action(m_pFileMenu, QStringLiteral("&Load To Memory"), "actionLoadToMemory", false);
+    action(m_pFileMenu, QStringLiteral("&Save To File"), "actionSaveToFile", false);
+    // The text names Ctrl+S, but no key is bound to it.
+    connect(action(m_pFileMenu, QStringLiteral("Save Messages\tCtrl+S"), "actionSaveMessages", true),
+            &QAction::triggered, this, [this] { OnSaveMessages(); });
+    connect(action(m_pFileMenu, QStringLiteral("Opstions(&O)"), "actionOptions", true),
+            &QAction::triggered, this, [this] { OnOptions(); });
+    m_pFileMenu->addSeparator();
+    connect(action(m_pFileMenu, QStringLiteral("Exit(&X)"), "actionExit", true),
+            &QAction::triggered, this, [this] { close(); });
+
+    m_pViewMenu = new QMenu(QStringLiteral("View(&V)"), this);
+    m_pViewMenu->setObjectName(QStringLiteral("menuView"));
+    m_pActStatusBar = action(m_pViewMenu, QStringLiteral("Status Bar(&S)"), "actionStatusBar", true);
+    m_pActStatusBar->setCheckable(true);
+    m_pActStatusBar->setChecked(true);
+    connect(m_pActStatusBar, &QAction::toggled, this,
+            [this](bool on) { statusBar()->setVisible(on); });
+    if (m_variant == Variant::V06) {
+        // The debug windows come with their own commands later; until then these stay off.
+        action(m_pViewMenu, QStringLiteral("Sh2 Master"), "actionSh2Master", false);
+        action(m_pViewMenu, QStringLiteral("Sh2 Slave"), "actionSh2Slave", false);
+        action(m_pViewMenu, QStringLiteral("MC68000"), "actionMc68000", false);
+        action(m_pViewMenu, QStringLiteral("Memory"), "actionMemory", false);
+        m_pActMessage = action(m_pViewMenu, QStringLiteral("Message"), "actionMessage", true);
+        m_pActMessage->setCheckable(true);
+        m_pActMessage->setChecked(true);
+        connect(m_pActMessage, &QAction::triggered, this, [this] { OnViewMessageBar(); });
+        action(m_pViewMenu, QStringLiteral("ScuDsp"), "actionScuDsp", false);
+        m_pActCdDevice = action(m_pViewMenu, QStringLiteral("CD Device"), "actionCdDevice", false);
+    }
+
+    m_pHelpMenu = new QMenu(QStringLiteral("Help(&H)"), this);
+    m_pHelpMenu->setObjectName(QStringLiteral("menuHelp"));
+    connect(action(m_pHelpMenu, QStringLiteral("TamarackDbuger のﾊﾞｰｼﾞｮﾝ情報(&A)..."), "actionAbout",
+                   true),
+            &QAction::triggered, this, [this] { OnAppAbout(); });
+
+    if (m_variant == Variant::V03) {
+        // The frame's own menu, shown while no MDI window is active.
+        m_pOwnFileMenu = new QMenu(QStringLiteral("ﾌｧｲﾙ(&F)"), this);
+        m_pOwnFileMenu->setObjectName(QStringLiteral("menuOwnFile"));
+        action(m_pOwnFileMenu, QStringLiteral("新規作成(&N)\tCtrl+N"), "actionFileNew", true);
+        m_pOwnFileMenu->addSeparator();
+        connect(action(m_pOwnFileMenu, QStringLiteral("ｱﾌﾟﾘｹｰｼｮﾝの終了(&X)"), "actionOwnExit", true),
+                &QAction::triggered, this, [this] { close(); });
+        m_pOwnViewMenu = new QMenu(QStringLiteral("表示(&V)"), this);
+        m_pOwnViewMenu->setObjectName(QStringLiteral("menuOwnView"));
+        action(m_pOwnViewMenu, QStringLiteral("ﾂｰﾙ ﾊﾞｰ(&T)"), "actionToolBar", false);
+        QAction* ownStatus =
+            action(m_pOwnViewMenu, QStringLiteral("ｽﾃｰﾀｽ ﾊﾞｰ(&S)"), "actionOwnStatusBar", true);
+        ownStatus->setCheckable(true);
+        ownStatus->setChecked(true);
+        connect(ownStatus, &QAction::toggled, m_pActStatusBar, &QAction::setChecked);
+        connect(m_pActStatusBar, &QAction::toggled, ownStatus, &QAction::setChecked);
+        m_pOwnHelpMenu = new QMenu(QStringLiteral("ﾍﾙﾌﾟ(&H)"), this);
+        m_pOwnHelpMenu->setObjectName(QStringLiteral("menuOwnHelp"));
+        m_pOwnHelpMenu->addActions(m_pHelpMenu->actions());
+    }
+    // Ctrl+N (the framework's New) does nothing after start-up in either program.
+    auto* fileNew = new QAction(this);
+    fileNew->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    addAction(fileNew);
+}
+
+void CMainFrame::UpdateMenuBar() {
+    QMenuBar* bar = menuBar();
+    const bool debugActive = m_pMdiArea != nullptr && m_pMdiArea->activeSubWindow() != nullptr;
+    bar->clear();
+    if (m_variant == Variant::V03 && !debugActive) {
+        bar->addMenu(m_pOwnFileMenu);
+        bar->addMenu(m_pOwnViewMenu);
+        bar->addMenu(m_pOwnHelpMenu);
+        return;
+    }
+    bar->addMenu(m_pFileMenu);
+    bar->addMenu(m_pViewMenu);
+    bar->addMenu(m_pHelpMenu);
+    // The debug windows' menu is the main menu plus "CD Device".
+    if (m_pActCdDevice != nullptr) m_pActCdDevice->setVisible(debugActive);
+}
+
+// The idle rule: a command with a handler is enabled, one without is disabled.
+void CMainFrame::UpdateCommandUI() {
+    m_pPowerOn->setEnabled(true);
+    m_pPowerOff->setEnabled(true);
+    m_pReset->setEnabled(m_variant == Variant::V03);
+}
+
+void CMainFrame::SwitchPowerButtons(bool on) {
+    m_pPowerOn->setEnabled(!on);
+    m_pPowerOff->setEnabled(on);
+    m_pReset->setEnabled(on);
+    QTimer::singleShot(0, this, [this] { UpdateCommandUI(); });
+}
+
+QString CMainFrame::BiosPath() const { return m_pBiosEdit->text(); }
+void CMainFrame::SetBiosPath(const QString& path) { m_pBiosEdit->setText(path); }
+
+CMessageStore& CMainFrame::MessageStore() {
+    return m_pMessageBar != nullptr ? m_pMessageBar->Store() : m_frameStore;
+}
+
+// ---- Commands ---------------------------------------------------------------------------------
+
+void CMainFrame::OnBiosBrowse() {
+    const QString kept = QDir::currentPath();
+    QFileDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("BiosFileDialog"));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setDirectory(kept);
+    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
+        const QString path = QDir::toNativeSeparators(dialog.selectedFiles().constFirst());
+        SetBiosPath(path);
+        QSettings().setValue(QStringLiteral("Settings/BiosFileName"), path);
+    }
+    QDir::setCurrent(kept);  // the data files are found through the current directory
+}
+
+void CMainFrame::OnPowerOn() {
+    if (m_bInTransition) return;
+    SwitchPowerButtons(true);
+    if (m_pSaturn != nullptr || m_pD3DWnd != nullptr) return;
+    m_bInTransition = true;
+    const QString path = BiosPath();
+    if (path.isEmpty()) {
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("TamarackDbuger"),
+                        QStringLiteral("You need a BIOS rom file to execute this Saturn Emulator."),
+                        QMessageBox::Ok, this);
+        box.setObjectName(QStringLiteral("NeedBiosBox"));
+        box.exec();
+        EndTransition();
+        return;
+    }
+    m_pSaturn = new CSaturn(path.toLocal8Bit().toStdString(), m_variant);
+    m_pSaturn->SetBreakPoints(m_breakPoints);
+    m_pD3DWnd = ui::CreateDisplay();
+    m_pLiveDisplay.store(m_pD3DWnd, std::memory_order_release);
+    m_pSaturn->PowerOn();  // goes on whatever its outcome
+    ui::StartDisplay(m_pD3DWnd, m_pSaturn);
+    m_pSaturnWindow = ui::CreateSaturnWindow(m_pD3DWnd);
+    if (m_pSaturnWindow != nullptr) m_pSaturnWindow->show();
+    EndTransition();
+}
+
+void CMainFrame::OnPowerOff() {
+    if (m_bInTransition) return;
+    m_bInTransition = true;
+    SwitchPowerButtons(false);
+    StopAndDelete();
+    EndTransition();
+}
+
+void CMainFrame::OnReset() {
+    // Only the earlier program acts on "Reset": Power Off, then Power On.
+    if (m_variant != Variant::V03 || m_bInTransition) return;
+    OnPowerOff();
+    OnPowerOn();
+}
+
+// Stop the display thread, power the machine off (its thread joined), then delete the display
+// and the machine: nothing is deleted while a thread that uses it may still run.
+void CMainFrame::StopAndDelete() {
+    if (m_pD3DWnd != nullptr) ui::StopDisplay(m_pD3DWnd);
+    if (m_pSaturn != nullptr) m_pSaturn->PowerOff();
+    m_pLiveDisplay.store(nullptr, std::memory_order_release);
+    delete m_pSaturnWindow;
+    m_pSaturnWindow = nullptr;
+    if (m_pD3DWnd != nullptr) {
+        ui::DeleteDisplay(m_pD3DWnd);
+        m_pD3DWnd = nullptr;
+    }
+    delete m_pSaturn;
+    m_pSaturn = nullptr;
+}
+
+void CMainFrame::EndTransition() {
+    m_bInTransition = false;
+    if (m_bCloseRequested) QTimer::singleShot(0, this, [this] { close(); });
+}
+
+void CMainFrame::OnOptions() {
+    CTamarackPSheet sheet(QStringLiteral("Opstions"), this, 0);
+    sheet.AddPages();
+    if (sheet.exec() != QDialog::Accepted) return;
+    sheet.m_pSettings->WriteSettings();
+    // A power transition never runs inside the sheet, so the machine is whole here.
+    if (m_pSaturn != nullptr) m_pSaturn->ReloadSettings();
+    if (m_pD3DWnd != nullptr) ui::LoadDisplayVideoSettings(m_pD3DWnd);
+}
+
+void CMainFrame::OnSaveMessages() {
+    if (m_pMessageBar != nullptr) {
+        m_pMessageBar->SaveMessages();
+    } else {
+        SaveMessagesWithDialog(this, m_frameStore);
+    }
+}
+
+void CMainFrame::OnViewMessageBar() {
+    if (m_pMessageBar == nullptr) return;
+    m_pMessageBar->setVisible(!m_pMessageBar->isVisible());
+    m_pActMessage->setChecked(m_pMessageBar->isVisible());
+}
+
+void CMainFrame::OnAppAbout() {
+    QDialog about(this);
+    about.setObjectName(QStringLiteral("AboutDialog"));
+    const bool full = m_variant == Variant::V06;
+    about.setWindowTitle(full ? QStringLiteral("TamarackDebuger6のﾊﾞｰｼﾞｮﾝ情報")
+                              : QStringLiteral("TamarackDbugerのﾊﾞｰｼﾞｮﾝ情報"));
+    about.setFixedSize(Dlu(0, 0, 235, 55).size());
+    auto* icon = new QLabel(&about);
+    icon->setPixmap(style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(32, 32));
+    icon->setGeometry(Dlu(11, 17, 21, 20));
+    auto* version = new QLabel(full ? QStringLiteral("TamarackDebuger Version 0.6")
+                                    : QStringLiteral("TamarackDbuger Version 0.3"),
+                               &about);
+    version->setObjectName(QStringLiteral("aboutVersion"));
+    version->setGeometry(Dlu(40, 10, 119, 8));
+    auto* line = new QLabel(QStringLiteral("Sega Saturn emulator and debugger"), &about);
+    line->setGeometry(Dlu(40, 25, 119, 8));
+    auto* ok = new QPushButton(QStringLiteral("OK"), &about);
+    ok->setObjectName(QStringLiteral("aboutOk"));
+    ok->setDefault(true);
+    ok->setGeometry(Dlu(178, 7, 50, 14));
+    connect(ok, &QPushButton::clicked, &about, &QDialog::accept);
+    about.exec();
+}
+
+// ---- Closing ----------------------------------------------------------------------------------
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+    if (m_bInTransition) {
+        // Closing waits for the running Power On or Power Off to end.
+        m_bCloseRequested = true;
+        event->ignore();
+        return;
+    }
+    if (m_variant == Variant::V06) QSettings().setValue(QStringLiteral("BarState"), saveState());
+    DestroyWindowSteps();
+    event->accept();
+}
+
+void CMainFrame::DestroyWindowSteps() {
+    m_bInTransition = true;  // nothing may power on again
+    m_bDestroyed = true;
+    StopAndDelete();
+}
+
+// ---- Host hooks -------------------------------------------------------------------------------
+
+void CMainFrame::AppendLogLine(const char* text) {
+    if (m_pMessageBar != nullptr) {
+        m_pMessageBar->AppendLine(text);
+    } else if (m_pMessageFrame != nullptr) {
+        m_frameStore.AppendLine(text);
+    }
+}
+
+void CMainFrame::PostDebugSnapshot(CSaturn& machine) {
+    if (machine.m_bRunning.load() == 0 || machine.m_pMasterSh2 == nullptr) return;
+    const CSh2& cpu = *machine.m_pMasterSh2;
+    {
+        std::lock_guard<std::mutex> lock(m_snapshotLock);
+        Sh2Snapshot& s = m_pendingSnapshot;
+        for (int i = 0; i < 16; ++i) s.R[i] = cpu.R[i];
+        s.SR = cpu.SR;
+        s.GBR = cpu.GBR;
+        s.VBR = cpu.VBR;
+        s.MACH = cpu.MACH;
+        s.MACL = cpu.MACL;
+        s.PR = cpu.PR;
+        s.PC = cpu.PC;
+    }
+    // One post in flight at a time; the GUI thread takes whatever is newest when it gets there.
+    if (!m_bSnapshotPosted.exchange(true)) {
+        QMetaObject::invokeMethod(this, [this] { TakeSnapshot(); }, Qt::QueuedConnection);
+    }
+}
+
+void CMainFrame::TakeSnapshot() {
+    m_bSnapshotPosted.store(false);
+    std::lock_guard<std::mutex> lock(m_snapshotLock);
+    m_shownSnapshot = m_pendingSnapshot;
+    ++m_nSnapshotsTaken;
+}
+
+void CMainFrame::HandOverFrame() {
+    if (CD3DWnd* display = m_pLiveDisplay.load(std::memory_order_acquire)) {
+        ui::DisplayHandOverFrame(display);
+    }
+}
+
+void CMainFrame::ReadPad(uint16_t* pad1, uint16_t* pad2) {
+    if (CD3DWnd* display = m_pLiveDisplay.load(std::memory_order_acquire)) {
+        ui::DisplayReadPad(display, pad1, pad2);
+    }
+}

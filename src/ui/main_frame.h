@@ -1,0 +1,138 @@
+// The debugger's main window: MDI area, dialog bar with the BIOS path and the power buttons,
+// menus, status bar, message log, and the machine and display it owns while powered on.
+#pragma once
+
+#include <QMainWindow>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include "machine/access_size.h"
+#include "machine/host/breakpoints.h"
+#include "machine/host/message_store.h"
+
+class CD3DWnd;
+class CMessageBar;
+class CSaturn;
+class CTerminalView;
+class QAction;
+class QLabel;
+class QLineEdit;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QPushButton;
+class QToolBar;
+
+// What the paused emulation loop last showed of the master SH-2 (latest wins).
+struct Sh2Snapshot {
+    uint32_t R[16] = {};
+    uint32_t SR = 0, GBR = 0, VBR = 0, MACH = 0, MACL = 0, PR = 0, PC = 0;
+};
+
+class CMainFrame : public QMainWindow {
+public:
+    // Control-bar ids of the frame.
+    static constexpr int kStatusBarId = 59393;
+    static constexpr int kReBarId = 59396;
+    static constexpr int kDialogBarId = 59397;
+
+    explicit CMainFrame(Variant variant);
+    ~CMainFrame() override;
+
+    // Builds the bars; false when a bar cannot be made.
+    bool OnCreate();
+
+    // Commands.
+    void OnBiosBrowse();
+    void OnPowerOn();
+    void OnPowerOff();
+    void OnReset();
+    void OnOptions();
+    void OnSaveMessages();
+    void OnViewMessageBar();
+    void OnAppAbout();
+
+    Variant GetVariant() const { return m_variant; }
+    bool IsPoweredOn() const { return m_pSaturn != nullptr; }
+    bool InPowerTransition() const { return m_bInTransition; }
+    CSaturn* Machine() const { return m_pSaturn; }
+    CD3DWnd* Display() const { return m_pD3DWnd; }
+    QWidget* SaturnWindow() const { return m_pSaturnWindow; }
+    QString BiosPath() const;
+    void SetBiosPath(const QString& path);
+
+    // The message log of this program (the bar in the full program, the window in v0.3).
+    CMessageStore& MessageStore();
+    CTerminalView* MessageView() const { return m_pMessageView; }
+    CMessageBar* MessageBar() const { return m_pMessageBar; }
+
+    // Host hooks, callable on any thread.
+    void AppendLogLine(const char* text);
+    void PostDebugSnapshot(CSaturn& machine);
+    void HandOverFrame();
+    void ReadPad(uint16_t* pad1, uint16_t* pad2);
+
+    // The newest snapshot the GUI thread has taken, and how many it has taken.
+    Sh2Snapshot LastSh2Snapshot() const { return m_shownSnapshot; }
+    int SnapshotsTaken() const { return m_nSnapshotsTaken; }
+
+    // The one main window of the process (set while it exists).
+    static CMainFrame* Instance();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void CreateDialogBar();
+    void CreateMenus();
+    void CreateStatusBar();
+    void UpdateCommandUI();
+    void UpdateMenuBar();
+    void SwitchPowerButtons(bool on);
+    void DestroyWindowSteps();
+    void TakeSnapshot();
+    void StopAndDelete();
+    void EndTransition();
+
+    const Variant m_variant;
+    CSaturn* m_pSaturn = nullptr;
+    CD3DWnd* m_pD3DWnd = nullptr;
+    std::atomic<CD3DWnd*> m_pLiveDisplay{nullptr};  // what the emulation thread may reach
+    QWidget* m_pSaturnWindow = nullptr;
+    CBreakPointList m_breakPoints;
+
+    QMdiArea* m_pMdiArea = nullptr;
+    QToolBar* m_pDialogBar = nullptr;
+    QLineEdit* m_pBiosEdit = nullptr;
+    QPushButton* m_pPowerOn = nullptr;
+    QPushButton* m_pPowerOff = nullptr;
+    QPushButton* m_pReset = nullptr;
+    CMessageBar* m_pMessageBar = nullptr;
+    QMdiSubWindow* m_pMessageFrame = nullptr;  // v0.3: the "Massages" window
+    CMessageStore m_frameStore;                 // v0.3: the message window's entries
+    CTerminalView* m_pMessageView = nullptr;
+    QLabel* m_pIdleText = nullptr;
+
+    QMenu* m_pFileMenu = nullptr;
+    QMenu* m_pViewMenu = nullptr;
+    QMenu* m_pHelpMenu = nullptr;
+    QMenu* m_pOwnFileMenu = nullptr;  // v0.3: the frame's own Japanese menu
+    QMenu* m_pOwnViewMenu = nullptr;
+    QMenu* m_pOwnHelpMenu = nullptr;
+    QAction* m_pActMessage = nullptr;
+    QAction* m_pActStatusBar = nullptr;
+    QAction* m_pActCdDevice = nullptr;
+
+    bool m_bInTransition = false;
+    bool m_bCloseRequested = false;
+    bool m_bDestroyed = false;
+
+    std::mutex m_snapshotLock;
+    Sh2Snapshot m_pendingSnapshot;
+    std::atomic<bool> m_bSnapshotPosted{false};
+    Sh2Snapshot m_shownSnapshot;
+    int m_nSnapshotsTaken = 0;
+};

@@ -1,0 +1,112 @@
+#include "ui/message_bar.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFontMetrics>
+#include <QMessageBox>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QTimer>
+
+namespace {
+constexpr int kPollMs = 30;  // how often the view looks for new entries
+}
+
+CTerminalView::CTerminalView(CMessageStore* store, QWidget* parent)
+    : QWidget(parent), m_pStore(store), m_font(QStringLiteral("terminal"), 10) {
+    setObjectName(QStringLiteral("TerminalView"));
+    m_font.setStyleHint(QFont::TypeWriter);
+    m_font.setFixedPitch(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    // Appends on other threads only bump the store's counter; the GUI thread repaints on its own
+    // time, so any number of appends between two paints costs one paint.
+    m_pPoll = new QTimer(this);
+    m_pPoll->setInterval(kPollMs);
+    connect(m_pPoll, &QTimer::timeout, this, [this] { PollStore(); });
+    m_pPoll->start();
+}
+
+void CTerminalView::PollStore() {
+    if (m_pStore->Generation() != m_paintedGeneration) update();
+}
+
+int CTerminalView::RowHeight() const {
+    QFontMetrics metrics(m_font, const_cast<CTerminalView*>(this));
+    return metrics.boundingRect(QStringLiteral("aaaaaaaaaa")).height();
+}
+
+int CTerminalView::VisibleRows() const {
+    const int h = RowHeight();
+    return h > 0 ? height() / h : 0;
+}
+
+void CTerminalView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::white);
+    painter.setFont(m_font);
+    const int h = RowHeight();
+    const int rows = h > 0 ? height() / h : 0;  // a font without height draws nothing
+
+    const uint64_t generation = m_pStore->Generation();
+    if (m_pStore->Snapshot(m_snapshot)) m_paintedGeneration = generation;
+    // A busy store leaves the previous snapshot; the poll asks again.
+
+    const int n = int(m_snapshot.size());
+    const int first = n < rows ? 0 : n - rows;
+    const int count = n < rows ? n : rows;
+    const int ascent = QFontMetrics(m_font, this).ascent();
+    for (int i = 0; i < count; ++i) {
+        const std::string& entry = m_snapshot[size_t(first + i)];
+        // One entry, one row: the text runs off the right edge and is never wrapped.
+        painter.drawText(QPoint(0, i * h + ascent),
+                         QString::fromLocal8Bit(entry.data(), qsizetype(entry.size())));
+    }
+}
+
+bool WriteMessages(QWidget* parent, CMessageStore& store, const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        QMessageBox::critical(parent, QStringLiteral("TamarackDbuger"),
+                              QStringLiteral("%1 にアクセスできません。\n%2")
+                                  .arg(QDir::toNativeSeparators(path), file.errorString()));
+        return false;
+    }
+    // Waits for the store to be free; texts logged while the copy is taken are dropped.
+    const std::vector<std::string> entries = store.SnapshotWait();
+    for (const std::string& entry : entries) {
+        if (file.write(entry.data(), qint64(entry.size())) != qint64(entry.size())) {
+            QMessageBox::critical(parent, QStringLiteral("TamarackDbuger"),
+                                  QStringLiteral("%1 への書き込み中にエラーが発生しました。\n%2")
+                                      .arg(QDir::toNativeSeparators(path), file.errorString()));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool SaveMessagesWithDialog(QWidget* parent, CMessageStore& store) {
+    const QString kept = QDir::currentPath();
+    QFileDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("SaveMessagesDialog"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setDirectory(kept);
+    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
+        WriteMessages(parent, store, dialog.selectedFiles().constFirst());
+    }
+    QDir::setCurrent(kept);
+    return true;
+}
+
+CMessageBar::CMessageBar(QWidget* parent) : QDockWidget(parent) {
+    setObjectName(QStringLiteral("MessageBar"));
+    setWindowTitle(QStringLiteral("Massages"));
+    setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
+                QDockWidget::DockWidgetFloatable);
+    setAllowedAreas(Qt::AllDockWidgetAreas);
+    m_pView = new CTerminalView(&m_entries, this);
+    m_pView->setMinimumSize(1, 1);
+    setWidget(m_pView);
+}

@@ -1,0 +1,204 @@
+// Power On, Power Off and closing from the dialog bar, with the machine's threads running.
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "machine/saturn.h"
+#include "platform/platform.h"
+#include "ui/debugger_app.h"
+#include "ui/main_frame.h"
+#include "ui_support.h"
+
+namespace {
+
+const std::string kOn = "**** Saturn Power [ON] ****\r\n";
+const std::string kOff = "**** Saturn Power [OFF] ****\r\n";
+
+size_t Count(CMainFrame& frame, const std::string& entry) {
+    size_t n = 0;
+    for (const std::string& e : LogEntries(frame)) n += e == entry ? 1 : 0;
+    return n;
+}
+
+class PowerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        scratch.Dir().Write("bios.bin", IdleBios());
+        ASSERT_TRUE(app.InitInstance());
+        frame = app.MainFrame();
+    }
+    void Click(const char* name) { frame->findChild<QPushButton*>(QString::fromLatin1(name))->click(); }
+    void UseBios() { frame->SetBiosPath(QString::fromStdString(scratch.File("bios.bin"))); }
+
+    CUiScratch scratch;
+    CDebuggerApp app{Variant::V06};
+    CMainFrame* frame = nullptr;
+};
+
+}  // namespace
+
+TEST_F(PowerTest, PowerOnWithoutBiosShowsTheBoxAndCreatesNothing) {
+    QString text, caption;
+    OnModal(QStringLiteral("NeedBiosBox"), [&](QWidget* box) {
+        text = BoxText(box);
+        caption = box->windowTitle();
+        static_cast<QMessageBox*>(box)->accept();
+    });
+    Click("powerOn");
+    EXPECT_EQ(text, QStringLiteral("You need a BIOS rom file to execute this Saturn Emulator."));
+    EXPECT_EQ(caption, QStringLiteral("TamarackDbuger"));
+    EXPECT_FALSE(frame->IsPoweredOn());
+    EXPECT_EQ(frame->Display(), nullptr);
+    EXPECT_EQ(Count(*frame, kOn), 0u);
+
+    // With a BIOS chosen, the same button works.
+    UseBios();
+    Click("powerOn");
+    EXPECT_TRUE(frame->IsPoweredOn());
+    Click("powerOff");
+    EXPECT_FALSE(frame->IsPoweredOn());
+}
+
+TEST_F(PowerTest, CyclesPowerOnAndOffWithTheEmulationThread) {
+    UseBios();
+    for (int cycle = 0; cycle < 3; ++cycle) {
+        Click("powerOn");
+        ASSERT_TRUE(frame->IsPoweredOn());
+        CSaturn* machine = frame->Machine();
+        EXPECT_EQ(machine->m_variant, Variant::V06);
+        ASSERT_TRUE(WaitFor([&] { return machine->m_bRunning.load() == 1; }));
+        Click("powerOn");  // a second Power On creates nothing
+        EXPECT_EQ(frame->Machine(), machine);
+        Click("powerOff");
+        EXPECT_FALSE(frame->IsPoweredOn());
+        EXPECT_EQ(frame->Machine(), nullptr);
+        EXPECT_EQ(frame->Display(), nullptr);
+    }
+    EXPECT_EQ(Count(*frame, kOn), 3u);
+    EXPECT_EQ(Count(*frame, kOff), 3u);
+    EXPECT_TRUE(LogHas(*frame, "File: [" + scratch.File("bios.bin") + "]\r\n"));
+
+    // Power Off while off changes nothing and logs nothing.
+    Click("powerOff");
+    Click("powerOff");
+    EXPECT_EQ(Count(*frame, kOff), 3u);
+    // The idle rule puts the buttons back.
+    EXPECT_TRUE(WaitFor([&] {
+        return frame->findChild<QPushButton*>(QStringLiteral("powerOn"))->isEnabled() &&
+               !frame->findChild<QPushButton*>(QStringLiteral("reset"))->isEnabled();
+    }));
+}
+
+TEST_F(PowerTest, UnreadableBiosKeepsTheMachineWithoutThreadUntilPowerOff) {
+    frame->SetBiosPath(QString::fromStdString(scratch.File("missing.bin")));
+    Click("powerOn");
+    ASSERT_TRUE(frame->IsPoweredOn());
+    EXPECT_TRUE(LogHas(*frame, "Cannot open rom file \"" + scratch.File("missing.bin") + "\"\r\n"));
+    EXPECT_FALSE(frame->Machine()->ThreadRunning());
+    Click("powerOff");
+    EXPECT_FALSE(frame->IsPoweredOn());
+}
+
+TEST_F(PowerTest, PauseStepGoReachTheFrontEndAsSnapshots) {
+    UseBios();
+    Click("powerOn");
+    CSaturn* machine = frame->Machine();
+    ASSERT_TRUE(WaitFor([&] { return machine->m_bRunning.load() == 1; }));
+    machine->Pause();
+    ASSERT_TRUE(WaitFor([&] { return frame->SnapshotsTaken() >= 1; }));
+    const int taken = frame->SnapshotsTaken();
+    machine->Step();
+    ASSERT_TRUE(WaitFor([&] { return frame->SnapshotsTaken() > taken; }));
+    // The paused machine stands still: the snapshot shows the BIOS's idle loop.
+    const Sh2Snapshot s = frame->LastSh2Snapshot();
+    EXPECT_EQ(s.R[15], 0x06004000u);
+    EXPECT_GE(s.PC, 0x8u);
+    machine->Go();
+    platform::Sleep(50);
+    Click("powerOff");  // joins the thread, never waits for the GUI thread
+    EXPECT_FALSE(frame->IsPoweredOn());
+}
+
+TEST_F(PowerTest, PowerOffReleasesAPausedMachine) {
+    UseBios();
+    Click("powerOn");
+    CSaturn* machine = frame->Machine();
+    ASSERT_TRUE(WaitFor([&] { return machine->m_bRunning.load() == 1; }));
+    machine->Pause();
+    ASSERT_TRUE(WaitFor([&] { return frame->SnapshotsTaken() >= 1; }));
+    Click("powerOff");
+    EXPECT_FALSE(frame->IsPoweredOn());
+    EXPECT_EQ(Count(*frame, kOff), 1u);
+}
+
+TEST_F(PowerTest, ClosingWhilePoweredOnStopsEverything) {
+    UseBios();
+    Click("powerOn");
+    ASSERT_TRUE(WaitFor([&] { return frame->Machine()->m_bRunning.load() == 1; }));
+    EXPECT_TRUE(frame->close());
+    EXPECT_FALSE(frame->IsPoweredOn());
+    EXPECT_EQ(frame->Display(), nullptr);
+    EXPECT_EQ(Count(*frame, kOff), 1u);
+    // Nothing powers on again once closing has begun.
+    Click("powerOn");
+    EXPECT_FALSE(frame->IsPoweredOn());
+}
+
+TEST_F(PowerTest, TransitionsDoNotNestAndClosingWaitsForThem) {
+    // While Power On shows its box, a second Power On, a Power Off and closing all wait.
+    bool closedDuringBox = true;
+    OnModal(QStringLiteral("NeedBiosBox"), [&](QWidget* box) {
+        UseBios();
+        frame->OnPowerOn();
+        EXPECT_FALSE(frame->IsPoweredOn());
+        frame->OnPowerOff();
+        frame->close();
+        closedDuringBox = !frame->isVisible();
+        static_cast<QMessageBox*>(box)->accept();
+    });
+    frame->OnPowerOn();
+    EXPECT_FALSE(closedDuringBox);
+    EXPECT_FALSE(frame->IsPoweredOn());
+    EXPECT_TRUE(WaitFor([&] { return !frame->isVisible(); }));  // the deferred close
+}
+
+TEST_F(PowerTest, WorkerThreadBoxesDoNotBlockTheWorker) {
+    std::thread worker([] { platform::MessageBox("Error to Create Thread", "Error"); });
+    worker.join();  // returns without the GUI thread running
+    QMessageBox* shown = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->objectName() == QStringLiteral("CoreMessageBox") && w->isVisible()) {
+                shown = qobject_cast<QMessageBox*>(w);
+            }
+        }
+        return shown != nullptr;
+    }));
+    EXPECT_EQ(shown->text(), QStringLiteral("Error to Create Thread"));
+    EXPECT_EQ(shown->windowTitle(), QStringLiteral("Error"));
+    shown->accept();
+}
+
+TEST(PowerEarlier, ResetPowersOffAndOnAgain) {
+    CUiScratch scratch;
+    scratch.Dir().Write("bios.bin", IdleBios());
+    CDebuggerApp app(Variant::V03);
+    ASSERT_TRUE(app.InitInstance());
+    CMainFrame& frame = *app.MainFrame();
+    frame.SetBiosPath(QString::fromStdString(scratch.File("bios.bin")));
+    frame.findChild<QPushButton*>(QStringLiteral("powerOn"))->click();
+    ASSERT_TRUE(frame.IsPoweredOn());
+    EXPECT_EQ(frame.Machine()->m_variant, Variant::V03);
+    CSaturn* first = frame.Machine();
+    frame.findChild<QPushButton*>(QStringLiteral("reset"))->click();
+    ASSERT_TRUE(frame.IsPoweredOn());
+    EXPECT_NE(frame.Machine(), nullptr);
+    (void)first;
+    EXPECT_EQ(Count(frame, kOn), 2u);
+    EXPECT_EQ(Count(frame, kOff), 0u);  // the earlier program logs no power-off line
+    frame.findChild<QPushButton*>(QStringLiteral("powerOff"))->click();
+    EXPECT_FALSE(frame.IsPoweredOn());
+}

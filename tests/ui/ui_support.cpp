@@ -1,0 +1,99 @@
+#include "ui_support.h"
+
+#include <QAbstractButton>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QSettings>
+#include <QThread>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "ui/debugger_app.h"
+#include "ui/main_frame.h"
+
+CUiScratch::CUiScratch() {
+    CDebuggerApp::SetProfileNames();
+    const QString profile = QString::fromStdString(m_dir.File("profile"));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, profile);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, profile);
+    QSettings().clear();
+}
+
+CUiScratch::~CUiScratch() = default;
+
+void OnModal(const QString& name, std::function<void(QWidget*)> action) {
+    auto* timer = new QTimer(qApp);
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, name, action] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr || modal->objectName() != name) return;
+        timer->stop();
+        timer->deleteLater();
+        action(modal);
+    });
+    timer->start();
+}
+
+bool WaitFor(const std::function<bool()>& pred, int timeoutMs) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!pred()) {
+        if (clock.elapsed() > timeoutMs) return pred();
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+QString BoxText(QWidget* box) {
+    auto* mb = qobject_cast<QMessageBox*>(box);
+    return mb != nullptr ? mb->text() : QString();
+}
+
+void ClickButton(QWidget* dialog, const QString& nameOrText) {
+    for (QAbstractButton* b : dialog->findChildren<QAbstractButton*>()) {
+        if (b->objectName() == nameOrText || b->text() == nameOrText) {
+            b->click();
+            return;
+        }
+    }
+    if (auto* mb = qobject_cast<QMessageBox*>(dialog)) {
+        mb->accept();
+        return;
+    }
+    ADD_FAILURE() << "no button " << nameOrText.toStdString();
+}
+
+void AcceptFileDialog(QWidget* dialog, const QString& path) {
+    auto* fd = qobject_cast<QFileDialog*>(dialog);
+    ASSERT_NE(fd, nullptr);
+    fd->selectFile(path);
+    static_cast<QDialog*>(fd)->accept();
+}
+
+std::vector<std::string> LogEntries(CMainFrame& frame) { return frame.MessageStore().SnapshotWait(); }
+
+bool LogHas(CMainFrame& frame, const std::string& entry) {
+    for (const std::string& e : LogEntries(frame)) {
+        if (e == entry) return true;
+    }
+    return false;
+}
+
+std::string ReadFileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+std::vector<uint8_t> IdleBios() {
+    // Vectors: PC 0x00000008, SP 0x06004000; then "bra ." with a nop in its delay slot.
+    return {0x00, 0x00, 0x00, 0x08, 0x06, 0x00, 0x40, 0x00, 0xAF, 0xFE, 0x00, 0x09};
+}

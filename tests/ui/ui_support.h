@@ -1,0 +1,48 @@
+// Helpers for driving the front end's windows in tests: an isolated profile and current
+// directory, modal dialogs answered from a timer, and waiting for conditions.
+#pragma once
+
+#include <QApplication>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/test_host.h"
+
+class CDebuggerApp;
+class CMainFrame;
+
+// A scratch current directory with a profile of its own (QSettings under the same directory).
+class CUiScratch {
+public:
+    CUiScratch();
+    ~CUiScratch();
+    const CScratchDir& Dir() const { return m_dir; }
+    std::string File(const std::string& name) const { return m_dir.File(name); }
+
+private:
+    CScratchDir m_dir;
+};
+
+// Acts on the next modal widget whose object name is name, once it is the active modal widget.
+// The action runs inside the modal loop of the code under test.
+void OnModal(const QString& name, std::function<void(QWidget*)> action);
+// Processes events until pred holds or timeoutMs passes; returns pred().
+bool WaitFor(const std::function<bool()>& pred, int timeoutMs = 5000);
+// Text of a QMessageBox.
+QString BoxText(QWidget* box);
+// Clicks the button of a dialog with the given object name (or the first one with that text).
+void ClickButton(QWidget* dialog, const QString& nameOrText);
+// Selects a path in a file dialog and accepts it.
+void AcceptFileDialog(QWidget* dialog, const QString& path);
+// The entries of the frame's message log.
+std::vector<std::string> LogEntries(CMainFrame& frame);
+bool LogHas(CMainFrame& frame, const std::string& entry);
+// Reads a whole file as bytes (empty when missing).
+std::string ReadFileBytes(const std::string& path);
+// A BIOS image that parks both CPUs in a loop (good for any SH-2).
+std::vector<uint8_t> IdleBios();
