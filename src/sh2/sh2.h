@@ -12,8 +12,20 @@ class CSh2Dmac;
 class CSh2Frt;
 class CSh2Divu;
 
+// SR bits.
+constexpr uint32_t kSrT = 0x001;
+constexpr uint32_t kSrS = 0x002;
+constexpr uint32_t kSrImask = 0x0F0;
+constexpr uint32_t kSrQ = 0x100;
+constexpr uint32_t kSrM = 0x200;
+constexpr uint32_t kSrLoadMask = 0x3F3;  // the bits a load of SR keeps
+
+// The interpreter: one sh2_step executes one instruction, no cycles are counted. Big (it holds
+// its own decode table), so create it on the heap.
 class CSh2 {
 public:
+    // Builds the decode table (logging its statistics) and the on-chip modules. The program
+    // variant is taken from the bus's machine; a bus without a machine means the full program.
     explicit CSh2(CMemoryBus* bus);
     virtual ~CSh2();
     CSh2(const CSh2&) = delete;
@@ -32,18 +44,35 @@ public:
     uint32_t MACH = 0;
     uint32_t MACL = 0;
     uint32_t PR = 0;
-    uint32_t PC = 0;
+    uint32_t PC = 0;  // address of the instruction being executed
 
-    uint32_t m_bStopped = 0;
-    uint32_t m_bSleeping = 0;
+    uint16_t m_wOpcode = 0;
+    uint32_t m_nBranchTarget = 0;
+    int32_t m_nDelaySlot = 0;  // 0 none; a delayed branch sets 2
+    uint32_t m_bStopped = 0;   // 1 after an invalid opcode
+    uint32_t m_bSleeping = 0;  // 1 after SLEEP
+    int32_t m_nIntHoldOff = 0;  // coming steps in which no interrupt is taken
+    int32_t m_nOnChipTick = 5;  // steps to the next tick of the on-chip modules (full program)
+    Variant m_variant = Variant::V06;
+
+    // Per opcode value: index of its instruction form in sh2_instruction_table (the index
+    // sh2_instruction_count names the invalid-opcode form).
+    uint8_t m_decodeTable[65536];
+
     std::deque<uint32_t> m_pcHistory;
 };
 
 void sh2_step(CSh2& cpu);
 void sh2_power_on_reset(CSh2& cpu);
 void sh2_slave_reset(CSh2& cpu);
+// The handler of every opcode value without an instruction form: register dump, stop.
+void sh2_invalid_opcode(CSh2& cpu);
+
 // Logs "%08X %04X: %s\r\n" for the instruction at address.
 void sh2_disassemble(CSh2& cpu, uint32_t address);
+// Writes the instruction text of opcode (at most 512 characters with the terminator); pc is
+// the instruction's address, for PC-relative operands.
+void sh2_format_instruction_string(CSh2& cpu, uint32_t opcode, char* text, uint32_t pc);
 
 // Interrupt controller: append a request (vector, level) to the pending list.
 void sh2_intc_request(CSh2Intc* intc, uint8_t vector, uint8_t level);

@@ -1,0 +1,111 @@
+// The SH-2 processor object: construction, resets, the step and the invalid opcode.
+#include "machine/host/host.h"
+#include "machine/memory_bus.h"
+#include "machine/saturn.h"
+#include "sh2/sh2.h"
+#include "sh2/sh2_decode.h"
+#include "sh2/sh2_onchip.h"
+
+namespace {
+
+Variant MachineVariant(const CMemoryBus* bus) {
+    if (bus == nullptr || bus->m_pSaturn == nullptr) return Variant::V06;
+    return bus->m_pSaturn->m_variant;
+}
+
+// DMA channels, timer and division unit, in this order.
+inline void TickOnChip(CSh2& cpu) {
+    sh2_dmac_channel0(*cpu.m_pDmac);
+    sh2_dmac_channel1(*cpu.m_pDmac);
+    sh2_frt_tick(*cpu.m_pFrt);
+    if (cpu.m_pDivu->m_nPending != 0) sh2_divu_tick(*cpu.m_pDivu);
+}
+
+void ClearRegisters(CSh2& cpu) {
+    for (int i = 0; i < 15; ++i) cpu.R[i] = 0;
+    cpu.SR = 0xF0;
+    cpu.GBR = cpu.MACH = cpu.MACL = cpu.PR = 0;
+}
+
+void ClearRunState(CSh2& cpu) {
+    cpu.m_nDelaySlot = 0;
+    cpu.m_bStopped = 0;
+    cpu.m_bSleeping = 0;
+    cpu.m_nIntHoldOff = 0;
+}
+
+}  // namespace
+
+CSh2::CSh2(CMemoryBus* bus) : m_pBus(bus), m_variant(MachineVariant(bus)) {
+    m_pcHistory.clear();
+    sh2_build_decode_table(*this);
+    m_pDmac = new CSh2Dmac(this);
+    m_pIntc = new CSh2Intc(this);
+    m_pFrt = new CSh2Frt(this);
+    m_pDivu = new CSh2Divu(m_variant);
+}
+
+CSh2::~CSh2() {
+    delete m_pDmac;
+    delete m_pIntc;
+    delete m_pFrt;
+    delete m_pDivu;
+}
+
+void sh2_power_on_reset(CSh2& cpu) {
+    ClearRegisters(cpu);
+    cpu.VBR = 0;
+    cpu.PC = bus_read(*cpu.m_pBus, 0, ACCESS_LONG);
+    cpu.R[15] = bus_read(*cpu.m_pBus, cpu.VBR + 4, ACCESS_LONG);
+    ClearRunState(cpu);
+    cpu.m_nOnChipTick = 5;
+    LogPrintf("SH2 Processor reset.\r\n");
+}
+
+void sh2_slave_reset(CSh2& cpu) {
+    const bool early = cpu.m_variant == Variant::V03;
+    ClearRegisters(cpu);
+    cpu.VBR = early ? 0x06000400 : 0x06000300;
+    cpu.PC = bus_read(*cpu.m_pBus, cpu.VBR, ACCESS_LONG);
+    cpu.R[15] = early ? 0x06000800 : 0x06001000;
+    ClearRunState(cpu);
+    LogPrintf("SH2 Processor reset.\r\n");
+}
+
+void sh2_step(CSh2& cpu) {
+    if (cpu.m_nIntHoldOff > 0) {
+        --cpu.m_nIntHoldOff;
+    } else if (cpu.m_nDelaySlot == 0 && !cpu.m_pIntc->m_pending.empty()) {
+        sh2_intc_accept_pending(*cpu.m_pIntc);
+    }
+
+    const uint32_t opcode = bus_read(*cpu.m_pBus, cpu.PC, ACCESS_WORD) & 0xFFFF;
+    cpu.m_wOpcode = uint16_t(opcode);
+    sh2_instruction_table[cpu.m_decodeTable[opcode]].handler(cpu);
+
+    if (cpu.m_nDelaySlot != 0 && --cpu.m_nDelaySlot == 0) cpu.PC = cpu.m_nBranchTarget;
+
+    if (cpu.m_variant == Variant::V03) {
+        TickOnChip(cpu);
+    } else if (--cpu.m_nOnChipTick <= 0) {
+        TickOnChip(cpu);
+        cpu.m_nOnChipTick = 2;
+    }
+}
+
+void sh2_invalid_opcode(CSh2& cpu) {
+    const uint32_t* r = cpu.R;
+    LogPrintf("Invalid opcode (%04X)!\n", cpu.m_wOpcode);
+    LogPrintf("R00..: %08X R01..: %08X R02..: %08X R03..: %08X\r\n", r[0], r[1], r[2], r[3]);
+    LogPrintf("R04..: %08X R05..: %08X R06..: %08X R07..: %08X\r\n", r[4], r[5], r[6], r[7]);
+    LogPrintf("R08..: %08X R09..: %08X R10..: %08X R11..: %08X\r\n", r[8], r[9], r[10], r[11]);
+    LogPrintf("R12..: %08X R13..: %08X R14..: %08X R15..: %08X\r\n", r[12], r[13], r[14],
+              r[15]);
+    LogPrintf("MACH.: %08X MACL.: %08X GBR..: %08X VBR..: %08X\r\n", cpu.MACH, cpu.MACL, cpu.GBR,
+              cpu.VBR);
+    const uint32_t sr = cpu.SR;
+    LogPrintf("PC...: %08X PR...: %08X SR...: %08X FLAG.: %c%c%c%c\r\n", cpu.PC, cpu.PR, sr,
+              (sr & kSrM) ? 'M' : 'm', (sr & kSrQ) ? 'Q' : 'q', (sr & kSrS) ? 'S' : 's',
+              (sr & kSrT) ? 'T' : 't');
+    cpu.m_bStopped = 1;
+}
