@@ -116,7 +116,7 @@ bool IsFull(const CSaturn* saturn) {
 
 // The earlier program decodes the DMA2 offsets as the DMA1 registers, silently.
 bool IsDma2AliasV03(const CScu* scu, uint32_t offset) {
-    return !scu->m_bFull && offset >= 0x40 && offset <= 0x54;
+    return !scu->m_bFull && offset >= 0x40 && offset <= 0x54 && (offset & 3) == 0;
 }
 
 }  // namespace

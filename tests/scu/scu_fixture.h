@@ -20,19 +20,23 @@ class ScuMachine {
 public:
     static constexpr uint32_t kScuBase = 0x25FE0000;
 
-    explicit ScuMachine(Variant variant = Variant::V06) {
-        // Reset vector 0x1000, stack at the top of Work RAM-H; the BIOS spins there (bra $).
-        std::vector<uint8_t> bios(0x80000, 0);
-        const uint8_t head[] = {0x00, 0x00, 0x10, 0x00, 0x06, 0x10, 0x00, 0x00};
-        std::copy(std::begin(head), std::end(head), bios.begin());
-        const uint8_t spin[] = {0xAF, 0xFE, 0x00, 0x09};
-        std::copy(std::begin(spin), std::end(spin), bios.begin() + 0x1000);
+    explicit ScuMachine(Variant variant = Variant::V06, std::vector<uint8_t> bios = SpinBios()) {
         dir.Write("bios.bin", bios);
         machine = std::make_unique<CSaturn>(dir.File("bios.bin"), variant);
         machine->PowerOn(false);
         host.Clear();
     }
     ~ScuMachine() { machine->PowerOff(); }
+
+    // Reset vector 0x1000, stack at the top of Work RAM-H; the BIOS spins there (bra $).
+    static std::vector<uint8_t> SpinBios() {
+        std::vector<uint8_t> bios(0x80000, 0);
+        const uint8_t head[] = {0x00, 0x00, 0x10, 0x00, 0x06, 0x10, 0x00, 0x00};
+        std::copy(std::begin(head), std::end(head), bios.begin());
+        const uint8_t spin[] = {0xAF, 0xFE, 0x00, 0x09};
+        std::copy(std::begin(spin), std::end(spin), bios.begin() + 0x1000);
+        return bios;
+    }
 
     CScu& Scu() { return *machine->m_pScu; }
     CMemoryBus& Bus() { return *machine->m_pBus; }

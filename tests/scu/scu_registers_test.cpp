@@ -248,7 +248,10 @@ TEST(ScuEarlierProgram, Dma2OffsetsAliasDma1Silently) {
     EXPECT_EQ(m.Read(0x80), 0u);
     EXPECT_EQ(m.Lines(), std::vector<std::string>{Format(
                              "SCU : Read access DspProgCtrlPort %5X.%c (PC=%8X)\r\n", 0x80, 'L',
-                             m.Pc())});
+                             m.Pc())});    m.host.Clear();
+    EXPECT_EQ(m.Read(0x42, ACCESS_WORD), 0u);  // inside a register: no alias
+    EXPECT_EQ(m.Lines(), std::vector<std::string>{Format(
+                             "SCU : Read access Unknown %5X.%c (PC=%8X)\r\n", 0x42, 'W', m.Pc())});
 }
 
 TEST(ScuEarlierProgram, StepRaisesWithoutLinesAndHasNoDmaOrDsp) {
