@@ -73,12 +73,12 @@ int CD3DWnd::Start(CSaturn* saturn) {
     m_pVdp2 = saturn ? saturn->m_pVdp2 : nullptr;
     m_pVdp1 = saturn ? saturn->m_pVdp1 : nullptr;
 
-    m_pNbg0 = CreateLayerRenderer(LAYER_NBG0, saturn);
-    m_pNbg1 = CreateLayerRenderer(LAYER_NBG1, saturn);
-    m_pNbg2 = CreateLayerRenderer(LAYER_NBG2, saturn);
-    m_pNbg3 = CreateLayerRenderer(LAYER_NBG3, saturn);
-    m_pRbg0 = CreateLayerRenderer(LAYER_RBG0, saturn);
-    m_pVdp1Renderer = CreateVdp1Renderer(saturn);
+    m_pNbg0 = m_layerFactory(LAYER_NBG0, saturn);
+    m_pNbg1 = m_layerFactory(LAYER_NBG1, saturn);
+    m_pNbg2 = m_layerFactory(LAYER_NBG2, saturn);
+    m_pNbg3 = m_layerFactory(LAYER_NBG3, saturn);
+    m_pRbg0 = m_layerFactory(LAYER_RBG0, saturn);
+    m_pVdp1Renderer = m_vdp1Factory(saturn);
     delete m_pKeyboard.exchange(new CKeyboard);
 
     LoadVideoSettings();

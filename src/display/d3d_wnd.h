@@ -107,6 +107,13 @@ public:
     // Test knobs, set before Start: the device to build, a window that cannot be created.
     void SetDeviceDesc(const d3d::DeviceDesc& desc) { m_deviceDesc = desc; }
     void SetWindowCreationFails(bool fail) { m_bFailWindow = fail; }
+    // Where the renderers come from (default: the renderer folders' factories); before Start.
+    using LayerFactory = std::function<ILayerRenderer*(int layer, CSaturn* saturn)>;
+    using Vdp1Factory = std::function<IVdp1Renderer*(CSaturn* saturn)>;
+    void SetRendererFactories(LayerFactory layers, Vdp1Factory vdp1) {
+        m_layerFactory = std::move(layers);
+        m_vdp1Factory = std::move(vdp1);
+    }
     // Called on the display thread right after the device is built (tests use it to set the
     // device's failure knobs).
     void SetDeviceCreatedHook(std::function<void(d3d::CDevice&)> hook) {
@@ -177,6 +184,8 @@ private:
     d3d::DeviceDesc m_deviceDesc;
     bool m_bFailWindow = false;
     std::function<void(d3d::CDevice&)> m_deviceCreatedHook;
+    LayerFactory m_layerFactory = CreateLayerRenderer;
+    Vdp1Factory m_vdp1Factory = CreateVdp1Renderer;
 
     // The stop request: set by Stop, so that a stop during start-up ends the thread.
     std::atomic<uint8_t> m_bStopRequest{0};
