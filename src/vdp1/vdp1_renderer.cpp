@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "display/d3d_wnd.h"
 #include "machine/host/host.h"
 #include "machine/saturn.h"
 #include "scu/scu.h"
@@ -31,6 +32,9 @@ void CVdp1Renderer::Attach(CVdp1* vdp1, CD3DWnd* display, d3d::CDevice* device) 
     m_pVdp1 = vdp1;
     m_pDisplay = display;
     m_pDevice = device;
+    if (display != nullptr) {
+        m_isDisplayRunning = [display] { return display->m_bRunning.load() != 0; };
+    }
 }
 
 void CVdp1Renderer::ReleaseTextures() {

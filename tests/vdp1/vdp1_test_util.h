@@ -59,6 +59,7 @@ public:
         : fx(variant), device(desc), renderer(variant, fx.m.m_pScu) {
         vdp1 = fx.m.m_pVdp1;
         renderer.Attach(vdp1, nullptr, &device);
+        fx.host.Clear();
     }
 
     void W16(uint32_t address, uint16_t value) { fx.Write(address, value, ACCESS_WORD); }
