@@ -142,7 +142,7 @@ void RaiseSmpcInterrupt(CSmpc* s) {
 }
 
 // The console's status block.
-void IntbackStatus(CSmpc* s) {
+void smpc_intback_status(CSmpc* s) {
     uint16_t& oreg0 = Reg(s, CSmpc::Oreg(0));
     oreg0 = uint16_t((oreg0 & ~0xC0u) | 0x40u |
                      (s->m_bSetTime.load(std::memory_order_relaxed) ? 0x80u : 0u));
@@ -158,7 +158,7 @@ void IntbackStatus(CSmpc* s) {
 }
 
 // Pad 1 as a standard digital pad.
-void IntbackPeripheral(CSmpc* s) {
+void smpc_intback_peripheral(CSmpc* s) {
     uint16_t word1 = 0x00FF;  // released, in case no display fills them
     uint16_t word2 = 0x00FF;
     ReadPadState(&word1, &word2);
@@ -173,25 +173,25 @@ void IntbackPeripheral(CSmpc* s) {
     Reg(s, CSmpc::kSf) = 0;
 }
 
-void Intback(CSmpc* s) {
+void smpc_intback(CSmpc* s) {
     if (s->m_nIntbackState == CSmpc::kIntbackPeripheralDue) {
-        IntbackPeripheral(s);
+        smpc_intback_peripheral(s);
         RaiseSmpcInterrupt(s);
         return;
     }
     const bool status = (Reg(s, CSmpc::Ireg(0)) & 0x01) != 0;
     const bool peripheral = (Reg(s, CSmpc::Ireg(1)) & 0x08) != 0;
     if (status && peripheral) {
-        IntbackStatus(s);
+        smpc_intback_status(s);
         Reg(s, CSmpc::kSr) |= 0x20;
         s->m_nIntbackState = CSmpc::kIntbackPeripheralDue;
         RaiseSmpcInterrupt(s);
     } else if (status) {
-        IntbackStatus(s);
+        smpc_intback_status(s);
         Reg(s, CSmpc::kSf) = 0;
         EndIntback(s);
     } else if (peripheral) {
-        IntbackPeripheral(s);
+        smpc_intback_peripheral(s);
         EndIntback(s);
         RaiseSmpcInterrupt(s);
     } else {
@@ -225,7 +225,7 @@ void Act(CSmpc* s, const Command& c, uint16_t code) {
         case Action::kIntback:
             if (Reg(s, CSmpc::kSf) != 0) {
                 if (s->m_bEarly && Logging(s)) LogPrintf("Exe InteruptBack\r\n");
-                Intback(s);
+                smpc_intback(s);
             }
             return;
     }
@@ -299,7 +299,7 @@ void smpc_process_command(CSmpc* smpc) {
         }
         if (smpc->m_nIntbackState != CSmpc::kIntbackIdle && (ireg0 & 0x80)) {  // continue
             if (Logging(smpc)) LogPrintf("Continue Interupt Back\r\n");
-            Intback(smpc);
+            smpc_intback(smpc);
             Reg(smpc, CSmpc::kSr) = 0x40;
             return;
         }
