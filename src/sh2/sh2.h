@@ -52,7 +52,7 @@ public:
     uint32_t m_bStopped = 0;   // 1 after an invalid opcode
     uint32_t m_bSleeping = 0;  // 1 after SLEEP
     int32_t m_nIntHoldOff = 0;  // coming steps in which no interrupt is taken
-    int32_t m_nOnChipTick = 5;  // steps to the next tick of the on-chip modules (full program)
+    int32_t m_nOnChipTick = 5;  // steps to the next tick of the on-chip modules (earlier program: 1)
     Variant m_variant = Variant::V06;
 
     // Per opcode value: index of its instruction form in sh2_instruction_table (the index

@@ -38,6 +38,7 @@ void ClearRunState(CSh2& cpu) {
 
 CSh2::CSh2(CMemoryBus* bus) : m_pBus(bus), m_variant(MachineVariant(bus)) {
     m_pcHistory.clear();
+    if (m_variant == Variant::V03) m_nOnChipTick = 1;
     sh2_build_decode_table(*this);
     m_pDmac = new CSh2Dmac(this);
     m_pIntc = new CSh2Intc(this);
@@ -58,7 +59,7 @@ void sh2_power_on_reset(CSh2& cpu) {
     cpu.PC = bus_read(*cpu.m_pBus, 0, ACCESS_LONG);
     cpu.R[15] = bus_read(*cpu.m_pBus, cpu.VBR + 4, ACCESS_LONG);
     ClearRunState(cpu);
-    cpu.m_nOnChipTick = 5;
+    cpu.m_nOnChipTick = cpu.m_variant == Variant::V03 ? 1 : 5;
     LogPrintf("SH2 Processor reset.\r\n");
 }
 
@@ -73,9 +74,9 @@ void sh2_slave_reset(CSh2& cpu) {
 }
 
 void sh2_step(CSh2& cpu) {
-    if (cpu.m_nIntHoldOff > 0) {
+    if (cpu.m_nIntHoldOff > 0) [[unlikely]] {
         --cpu.m_nIntHoldOff;
-    } else if (cpu.m_nDelaySlot == 0 && !cpu.m_pIntc->m_pending.empty()) {
+    } else if (cpu.m_nDelaySlot == 0 && !cpu.m_pIntc->m_pending.empty()) [[unlikely]] {
         sh2_intc_accept_pending(*cpu.m_pIntc);
     }
 
@@ -85,11 +86,11 @@ void sh2_step(CSh2& cpu) {
 
     if (cpu.m_nDelaySlot != 0 && --cpu.m_nDelaySlot == 0) cpu.PC = cpu.m_nBranchTarget;
 
-    if (cpu.m_variant == Variant::V03) {
+    // The full program ticks the modules after every second instruction, the earlier one
+    // after every instruction.
+    if (--cpu.m_nOnChipTick <= 0) {
         TickOnChip(cpu);
-    } else if (--cpu.m_nOnChipTick <= 0) {
-        TickOnChip(cpu);
-        cpu.m_nOnChipTick = 2;
+        cpu.m_nOnChipTick = cpu.m_variant == Variant::V03 ? 1 : 2;
     }
 }
 

@@ -45,7 +45,10 @@ int32_t Step(uint32_t mode, int32_t unitBytes) {
     }
 }
 
-int RunChannel(CSh2Dmac& dmac, int index) {
+}  // namespace
+
+int sh2_dmac_run_channel(CSh2Dmac& dmac, int index) {
+    index &= 1;
     Sh2DmaChannel& ch = dmac.m_channel[index];
     if ((ch.CHCR & (kChcrTe | kChcrDe)) != kChcrDe) return 0;
     if ((dmac.DMAOR & (kDmaorDme | kDmaorNmif | kDmaorAe)) != kDmaorDme) return 0;
@@ -101,8 +104,6 @@ int RunChannel(CSh2Dmac& dmac, int index) {
     return 1;
 }
 
-}  // namespace
-
 CSh2Dmac::CSh2Dmac(CSh2* cpu) : m_pCpu(cpu) {}
 CSh2Dmac::~CSh2Dmac() = default;
 
@@ -127,5 +128,3 @@ void sh2_dmac_write_register(CSh2Dmac* dmac, uint32_t address, uint32_t value, A
     if (uint32_t* reg = Register32(*dmac, address)) *reg = value;
 }
 
-int sh2_dmac_channel0(CSh2Dmac& dmac) { return RunChannel(dmac, 0); }
-int sh2_dmac_channel1(CSh2Dmac& dmac) { return RunChannel(dmac, 1); }

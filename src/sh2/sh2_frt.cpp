@@ -70,8 +70,7 @@ void sh2_frt_write_register(CSh2Frt* frt, uint32_t address, uint32_t value, Acce
     }
 }
 
-void sh2_frt_tick(CSh2Frt& frt) {
-    if (++frt.m_nPrescaler < frt.m_nClockDivider) return;
+void sh2_frt_period(CSh2Frt& frt) {
     frt.m_nPrescaler = 0;
     if (--frt.m_nCaptureCountdown == 0) frt.m_nCaptureCountdown = 10;
 

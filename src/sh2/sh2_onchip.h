@@ -66,7 +66,11 @@ public:
     int32_t m_nCaptureCountdown = 10;
 };
 
-void sh2_frt_tick(CSh2Frt& frt);
+// One on-chip tick: counts the prescaler; every m_nClockDivider ticks runs a period.
+void sh2_frt_period(CSh2Frt& frt);
+inline void sh2_frt_tick(CSh2Frt& frt) {
+    if (++frt.m_nPrescaler >= frt.m_nClockDivider) sh2_frt_period(frt);
+}
 
 struct Sh2DmaChannel {
     uint32_t SAR = 0x00FFFFFF;
@@ -87,6 +91,12 @@ public:
     uint32_t DMAOR = 0;
 };
 
-// 1 when the channel transferred, 0 when its start conditions did not hold.
-int sh2_dmac_channel0(CSh2Dmac& dmac);
-int sh2_dmac_channel1(CSh2Dmac& dmac);
+// 1 when the channel transferred, 0 when its start conditions did not hold. The enable bit
+// is tested inline: the step asks both channels at every on-chip tick.
+int sh2_dmac_run_channel(CSh2Dmac& dmac, int index);
+inline int sh2_dmac_channel0(CSh2Dmac& dmac) {
+    return (dmac.m_channel[0].CHCR & 1) ? sh2_dmac_run_channel(dmac, 0) : 0;
+}
+inline int sh2_dmac_channel1(CSh2Dmac& dmac) {
+    return (dmac.m_channel[1].CHCR & 1) ? sh2_dmac_run_channel(dmac, 1) : 0;
+}

@@ -111,12 +111,17 @@ TEST_F(Sh2Test, MultiplyAndAccumulate) {
     // S = 1 in range: 3 * -2
     EXPECT_EQ(rig.Result(8), 0xFFFFFFFFu);
     EXPECT_EQ(rig.Result(9), 0xFFFFFFFAu);
+    // S = 1 at the lower limit: -2^47 stays, a little below saturates
+    EXPECT_EQ(rig.Result(10), 0xFFFF8000u);
+    EXPECT_EQ(rig.Result(11), 0x00000000u);
+    EXPECT_EQ(rig.Result(12), 0x00008000u);
+    EXPECT_EQ(rig.Result(13), 0x00000000u);
     // MAC.W with S = 1 saturates MACL only
-    EXPECT_EQ(rig.Result(10), 0x00001234u);
-    EXPECT_EQ(rig.Result(11), 0x7FFFFFFFu);
+    EXPECT_EQ(rig.Result(14), 0x00001234u);
+    EXPECT_EQ(rig.Result(15), 0x7FFFFFFFu);
     // MAC.W with S = 0: 0x7FFF * -2 sign-extended into MACH
-    EXPECT_EQ(rig.Result(13), 0xFFFFFFFFu);
-    EXPECT_EQ(rig.Result(14), 0xFFFF0002u);
+    EXPECT_EQ(rig.Result(17), 0xFFFFFFFFu);
+    EXPECT_EQ(rig.Result(18), 0xFFFF0002u);
 }
 
 TEST_F(Sh2Test, TrapaPushesSrAndReturnAddressAndRteRestores) {

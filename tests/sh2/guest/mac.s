@@ -52,6 +52,27 @@ start:
     SAVE    r3
     sts     macl, r3
     SAVE    r3
+    ! exactly the 48-bit minimum stays; just below it saturates
+    clrmac
+    mova    at_min, r0
+    mov     r0, r4
+    mov     r0, r5
+    add     #4, r5
+    mac.l   @r4+, @r5+
+    sts     mach, r3
+    SAVE    r3
+    sts     macl, r3
+    SAVE    r3
+    clrmac
+    mova    below_min, r0
+    mov     r0, r4
+    mov     r0, r5
+    add     #4, r5
+    mac.l   @r4+, @r5+
+    sts     mach, r3
+    SAVE    r3
+    sts     macl, r3
+    SAVE    r3
     ! MAC.W saturating: MACL 0x7FFFFFF0 + 0x100 * 0x100, MACH untouched
     LI      r1, 0x7FFFFFF0
     lds     r1, macl
@@ -91,5 +112,9 @@ most_negative:
     .long 0x80000000
 small:
     .long 0x00000003, 0xFFFFFFFE
+at_min:
+    .long 0x00010000, 0x80000000
+below_min:
+    .long 0xFFFEFFFF, 0x7FFFFFFF
 words:
     .word 0x0100, 0x7FFF, 0xFFFE, 0x0000
