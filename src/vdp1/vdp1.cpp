@@ -28,25 +28,15 @@ std::atomic<uint16_t>* RegisterAt(CVdp1* v, uint32_t offset) {
     }
 }
 
-// Memory entries: the earlier program checks every access against the block and logs the
-// miss; the full one cuts an access at the block's end short (missing bytes read as 0).
-uint32_t ReadMemory(const CVdp1* v, const CRamBlock* block, uint32_t offset, AccessSize size) {
-    if (v->m_variant == Variant::V03) return ReadBlock(*block, offset, size);
-    return vdp1_peek_vram(block, offset, size);
+// Memory entries, bounded like every block of the bus: an access that would leave the block
+// logs "Mem acess Error", reads 0 and stores nothing.
+uint32_t ReadMemory(const CVdp1*, const CRamBlock* block, uint32_t offset, AccessSize size) {
+    return ReadBlock(*block, offset, size);
 }
 
-void WriteMemory(const CVdp1* v, CRamBlock* block, uint32_t offset, uint32_t value,
+void WriteMemory(const CVdp1*, CRamBlock* block, uint32_t offset, uint32_t value,
                  AccessSize size) {
-    if (v->m_variant == Variant::V03) {
-        WriteBlock(*block, offset, value, size);
-        return;
-    }
-    const uint32_t bytes = AccessBytes(size);
-    for (uint32_t i = 0; i < bytes; ++i) {
-        const uint32_t at = offset + i;
-        if (at < offset || at >= block->m_nSize) break;
-        block->m_pData[at] = uint8_t(value >> (8 * (bytes - 1 - i)));
-    }
+    WriteBlock(*block, offset, value, size);
 }
 
 }  // namespace

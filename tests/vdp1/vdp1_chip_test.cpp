@@ -113,18 +113,11 @@ TEST_P(Vdp1Bus, AccessesAtTheBlockEndStayInside) {
     vdp1_write_framebuffer(vdp1, nullptr, CVdp1::kFrameBufferSize - 2, 0xA1B2C3D4, ACCESS_LONG);
     const uint32_t f = vdp1_read_framebuffer(vdp1, nullptr, CVdp1::kFrameBufferSize - 2, ACCESS_WORD);
     EXPECT_EQ(vdp1_read_vram(vdp1, nullptr, CVdp1::kVramSize, ACCESS_BYTE), 0u);
-    if (GetParam() == Variant::V03) {
-        // The earlier program refuses the access and logs it.
-        EXPECT_EQ(v, 0u);
-        EXPECT_EQ(f, 0xFFFFu);
-        EXPECT_TRUE(host.HasLine("Mem acess Error \nsize = 80000 : addr = 7ffff"));
-        EXPECT_TRUE(host.HasLine("Mem acess Error \nsize = 40000 : addr = 3fffe"));
-    } else {
-        // The full program cuts it short: the bytes inside are read and written.
-        EXPECT_EQ(v, 0x5A000000u);
-        EXPECT_EQ(f, 0xA1B2u);
-        EXPECT_TRUE(host.Lines().empty());
-    }
+    // Both programs refuse the access and log it, as every block of the bus does.
+    EXPECT_EQ(v, 0u);
+    EXPECT_EQ(f, 0xFFFFu);
+    EXPECT_TRUE(host.HasLine("Mem acess Error \nsize = 80000 : addr = 7ffff"));
+    EXPECT_TRUE(host.HasLine("Mem acess Error \nsize = 40000 : addr = 3fffe"));
 }
 
 TEST_P(Vdp1Bus, CommandFetchWrapsAt64K) {
