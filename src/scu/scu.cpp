@@ -200,14 +200,12 @@ void scu_reset(CScu* scu) {
 }
 
 uint32_t scu_read_register(CScu* scu, CSh2* accessor, uint32_t offset, AccessSize size) {
-    const bool log = scu->m_bLog.load(std::memory_order_relaxed) != 0;
-    if (IsDma2AliasV03(scu, offset)) offset -= 0x20;
-    else if (!scu->m_bFull && offset == 0x80 && log) {
-        LogPrintf(kDspCtrlReadV03, offset, SizeLetter(size), AccessorPc(accessor));
-        return scu->DSPProgCtrlPort.load(std::memory_order_relaxed);
-    } else if (log) {
+    if (IsDma2AliasV03(scu, offset)) {
+        offset -= 0x20;
+    } else if (scu->m_bLog.load(std::memory_order_relaxed) != 0) {
         const RegisterLines* lines = FindLines(offset);
         const char* text = lines != nullptr ? lines->read : kUnknownRead;
+        if (!scu->m_bFull && offset == 0x80) text = kDspCtrlReadV03;
         if (text != nullptr) LogPrintf(text, offset, SizeLetter(size), AccessorPc(accessor));
     }
     std::atomic<uint32_t>* reg = scu->Register(offset);
@@ -237,7 +235,7 @@ namespace {
 // Raises every pending, unmasked source once, in table order, and clears its status bit.
 void InterruptPass(CScu* scu, bool logRequests) {
     const uint32_t mask = scu->InterruptMask.load(std::memory_order_relaxed);
-    uint32_t due = scu->InterruptSatus.load(std::memory_order_acquire) & ~mask & 0x3FFF;
+    const uint32_t due = scu->InterruptSatus.load(std::memory_order_acquire) & ~mask & 0x3FFF;
     if (due == 0) return;
     for (const ScuInterruptSource& row : scu_interrupt_sources) {
         const uint32_t bit = 1u << row.bit;
