@@ -69,6 +69,46 @@ void CD3DWnd::SetPresenter(IFramePresenter* presenter) {
 bool CD3DWnd::V03() const { return m_pSaturn && m_pSaturn->m_variant == Variant::V03; }
 
 int CD3DWnd::Start(CSaturn* saturn) {
+    MakeParts(saturn);
+    // The display is running from here until Stop; the thread's loop only reads the flag, so a
+    // Stop during the thread's start-up ends it.
+    m_bStopRequest.store(0);
+    m_bRunning.store(1);
+    if (!m_thread.Start([this] { return ThreadProc(); })) {
+        m_bRunning.store(0);
+        return -1;
+    }
+    return 0;
+}
+
+int CD3DWnd::StartSynchronous(CSaturn* saturn) {
+    MakeParts(saturn);
+    m_bStopRequest.store(0);
+    m_bRunning.store(1);
+    m_bAppPointer.store(true);
+    if (!CreateWindowAndDevice()) {
+        m_bRunning.store(0);
+        return -1;
+    }
+    return 0;
+}
+
+void CD3DWnd::DrawFrameNow() {
+    if (!m_bReady.load() || !m_bActive.load()) return;
+    m_bFrameReady.store(1);
+    if (m_pVdp1Renderer) m_pVdp1Renderer->CheckPlotTrigger();
+    if (!RenderAndPresent()) DestroyWindow();
+    m_bFrameReady.store(0);
+    if (m_pVdp2) m_pVdp2->m_awRegs[VDP2_TVMD] |= kTvmdDisp;
+}
+
+void CD3DWnd::MakeParts(CSaturn* saturn) {
+    for (ILayerRenderer** layer : {&m_pNbg0, &m_pNbg1, &m_pNbg2, &m_pNbg3, &m_pRbg0}) {
+        delete *layer;
+        *layer = nullptr;
+    }
+    delete m_pVdp1Renderer;
+    m_pVdp1Renderer = nullptr;
     m_pSaturn = saturn;
     m_pVdp2 = saturn ? saturn->m_pVdp2 : nullptr;
     m_pVdp1 = saturn ? saturn->m_pVdp1 : nullptr;
@@ -82,16 +122,6 @@ int CD3DWnd::Start(CSaturn* saturn) {
     delete m_pKeyboard.exchange(new CKeyboard);
 
     LoadVideoSettings();
-
-    // The display is running from here until Stop; the thread's loop only reads the flag, so a
-    // Stop during the thread's start-up ends it.
-    m_bStopRequest.store(0);
-    m_bRunning.store(1);
-    if (!m_thread.Start([this] { return ThreadProc(); })) {
-        m_bRunning.store(0);
-        return -1;
-    }
-    return 0;
 }
 
 void CD3DWnd::LoadVideoSettings() {

@@ -90,6 +90,11 @@ public:
     int Start(CSaturn* saturn);
     int Stop();
     void LoadVideoSettings();
+    // Without the display thread (benchmarks, golden tests): builds the renderers, the window
+    // state and the device on the calling thread (0, or -1); DrawFrameNow then draws and
+    // presents one handed-over frame there and sets TVMD bit 15, as a handover would.
+    int StartSynchronous(CSaturn* saturn);
+    void DrawFrameNow();
     void ApplyVideoSettings(const CSettings& settings);
 
     // Emulation thread (through the host hooks).
@@ -161,6 +166,7 @@ public:
     std::atomic<uint8_t> m_bVDP1{1};
 
 private:
+    void MakeParts(CSaturn* saturn);
     bool CreateWindowAndDevice();
     void ReleaseDevice();
     void RebuildDevice();

@@ -1,6 +1,9 @@
 #include "platform/d3d_device.h"
 
 #include <algorithm>
+#include <array>
+#include <map>
+#include <mutex>
 #include <cmath>
 #include <utility>
 
@@ -78,15 +81,26 @@ CTexture::CTexture(int width, int height, const PixelFormat& format, bool manage
 
 CTexture::~CTexture() { m_counter->fetch_sub(1); }
 
+// One expansion table (texel -> 0xAARRGGBB) per pixel format, shared by its textures.
 void CTexture::BuildExpansion() {
-    m_expand.resize(65536);
-    for (uint32_t t = 0; t < 65536; ++t) {
-        uint32_t a = ExpandChannel(t, m_format.alphaMask, 0xFF);
-        uint32_t r = ExpandChannel(t, m_format.redMask, 0);
-        uint32_t g = ExpandChannel(t, m_format.greenMask, 0);
-        uint32_t b = ExpandChannel(t, m_format.blueMask, 0);
-        m_expand[t] = (a << 24) | (r << 16) | (g << 8) | b;
+    using Key = std::array<uint32_t, 4>;
+    static std::mutex lock;
+    static std::map<Key, std::shared_ptr<const std::vector<uint32_t>>> tables;
+    const Key key{m_format.redMask, m_format.greenMask, m_format.blueMask, m_format.alphaMask};
+    std::lock_guard<std::mutex> guard(lock);
+    auto& table = tables[key];
+    if (!table) {
+        auto expand = std::make_shared<std::vector<uint32_t>>(65536);
+        for (uint32_t t = 0; t < 65536; ++t) {
+            uint32_t a = ExpandChannel(t, m_format.alphaMask, 0xFF);
+            uint32_t r = ExpandChannel(t, m_format.redMask, 0);
+            uint32_t g = ExpandChannel(t, m_format.greenMask, 0);
+            uint32_t b = ExpandChannel(t, m_format.blueMask, 0);
+            (*expand)[t] = (a << 24) | (r << 16) | (g << 8) | b;
+        }
+        table = std::move(expand);
     }
+    m_expand = table;
 }
 
 uint16_t* CTexture::Lock() {
@@ -322,6 +336,36 @@ void DrawSpan(uint32_t* dst, int count, const SpanState& s, int64_t u, int64_t d
     }
 }
 
+// Textured, flat white, unblended, power-of-two texture, one texture row along the span: the
+// layer quads and most sprites.
+void DrawSpanFast(uint32_t* dst, int count, const uint16_t* row, const uint32_t* expand,
+                  uint32_t mask, int32_t key, int64_t u, int64_t du) {
+    int i = 0;
+    if (du == (int64_t(1) << 31) && (u & 0x7FFFFFFF) == 0) {
+        // Two pixels per texel (a 320-wide screen on the 640-wide target).
+        if (count > 0 && (u & 0xFFFFFFFF) != 0) {
+            const uint16_t texel = row[uint32_t(u >> 32) & mask];
+            u += du;
+            if (int32_t(texel) != key) dst[0] = expand[texel] & 0x00FFFFFF;
+            i = 1;
+        }
+        for (; i + 1 < count; i += 2) {
+            const uint16_t texel = row[uint32_t(u >> 32) & mask];
+            u += 2 * du;
+            if (int32_t(texel) != key) {
+                const uint32_t c = expand[texel] & 0x00FFFFFF;
+                dst[i] = c;
+                dst[i + 1] = c;
+            }
+        }
+    }
+    for (; i < count; ++i) {
+        const uint16_t texel = row[uint32_t(u >> 32) & mask];
+        u += du;
+        if (int32_t(texel) != key) dst[i] = expand[texel] & 0x00FFFFFF;
+    }
+}
+
 using SpanFn = void (*)(uint32_t*, int, const SpanState&, int64_t, int64_t, int64_t, int64_t,
                         const int64_t*, const int64_t*);
 
@@ -399,7 +443,7 @@ void CDevice::DrawTriangle(const TLVertex& va, const TLVertex& vb, const TLVerte
     Plane pu{}, pv{};
     if (textured) {
         s.bits = tex->m_bits.data();
-        s.expand = tex->m_expand.data();
+        s.expand = tex->m_expand->data();
         s.texW = tex->m_width;
         s.texH = tex->m_height;
         s.pow2 = IsPow2(s.texW) && IsPow2(s.texH);
@@ -426,6 +470,7 @@ void CDevice::DrawTriangle(const TLVertex& va, const TLVertex& vb, const TLVerte
         }
     }
     SpanFn span = PickSpan(textured, gouraud, blend);
+    const bool fast = textured && !gouraud && !blend && !s.modulate && s.pow2 && pv.dx == 0.0;
 
     for (int y = y0; y <= y1; ++y) {
         int64_t xl = bx0, xr = bx1;
@@ -445,6 +490,13 @@ void CDevice::DrawTriangle(const TLVertex& va, const TLVertex& vb, const TLVerte
             du = ToFixed32(pu.dx);
             vv = ToFixed32(pv.At(fx, fy));
             dv = ToFixed32(pv.dx);
+        }
+        if (fast) {
+            const int ty = WrapIndex(vv, s.texH, true);
+            DrawSpanFast(&m_target[size_t(y) * kTargetWidth + size_t(xl)], int(xr - xl + 1),
+                         s.bits + size_t(ty) * size_t(s.texW), s.expand, uint32_t(s.texW - 1),
+                         s.key, u, du);
+            continue;
         }
         int64_t col[4] = {}, dcol[4] = {};
         if (gouraud) {

@@ -135,7 +135,7 @@ private:
     bool m_hasKey = false;
     uint16_t m_key = 0;
     std::vector<uint16_t> m_bits;
-    std::vector<uint32_t> m_expand;  // texel -> 0x00RRGGBB by bit replication
+    std::shared_ptr<const std::vector<uint32_t>> m_expand;  // texel -> 0xAARRGGBB
     std::shared_ptr<std::atomic<int>> m_counter;
 };
 
