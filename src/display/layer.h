@@ -4,10 +4,7 @@
 // (device creation and release excepted).
 //
 // The renderer folders implement these interfaces and the two factory functions below
-// (CreateLayerRenderer in src/vdp2, CreateVdp1Renderer in src/vdp1). Until a folder defines its
-// factory, src/display builds a placeholder that draws nothing; the build finds the real factory
-// by a definition that starts a line of a .cpp file in that folder, exactly in the form
-// "ILayerRenderer* CreateLayerRenderer(" / "IVdp1Renderer* CreateVdp1Renderer(".
+// (CreateLayerRenderer in src/vdp2, CreateVdp1Renderer in src/vdp1).
 #pragma once
 
 #include <cstdint>

@@ -379,3 +379,26 @@ TEST(D3DDevice, GoldenMixedPrimitives) {
     Draw(dev, p);
     EXPECT_TRUE(golden::MatchesGolden("display", "d3d_mixed", dev.Target(), W, H, W));
 }
+
+// Screen quads that step half a texel per pixel, from aligned and unaligned starts.
+TEST(D3DDevice, HalfTexelStepsSampleEveryPixelByItsCentre) {
+    for (float x0 : {0.0f, 1.0f, 3.3f, -0.75f, 2.5f}) {
+        CDevice dev;
+        TexturePtr t = MakeTexture(dev, 64, 1);
+        uint16_t* bits = t->Lock();
+        for (int x = 0; x < 64; ++x) bits[x] = uint16_t(x + 1);  // blue channel = index + 1
+        t->Unlock();
+        dev.SetTexture(0, t);
+        TLVertex v[4];
+        Quad(v, x0, 0, x0 + 128, 1, 0xFFFFFFFF);  // 64 texels over 128 pixels
+        Draw(dev, v);
+        for (int x = 0; x < 120; ++x) {
+            if (x < x0) continue;
+            int texel = int(std::floor((x - x0) * 0.5));
+            uint32_t b5 = uint32_t(texel + 1) & 0x1F;
+            uint32_t g6 = uint32_t(texel + 1) >> 5;
+            uint32_t expect = (((g6 << 2) | (g6 >> 4)) << 8) | ((b5 << 3) | (b5 >> 2));
+            ASSERT_EQ(expect, dev.Pixel(x, 0)) << "start " << x0 << " pixel " << x;
+        }
+    }
+}
