@@ -41,6 +41,11 @@ public:
     // BlitCell8 packs with.
     void PrepareTexels();
 
+    // Cells that lie wholly inside the texture are decoded straight into texels (16-bit colour
+    // words only); the result is the decoder-and-BlitCell path's. Off: every cell takes that
+    // path (tests compare the two).
+    bool m_bDirectCells = true;
+
     // The quad's texture extents as the last DrawTexture used them.
     float TextureExtentU() const;
     float TextureExtentV() const;
@@ -127,6 +132,12 @@ private:
     uint16_t m_nKeyTexel = 0;
     int m_nCramMode = 0;
     std::vector<uint32_t> m_pixels;  // one decoded character
+    std::vector<uint16_t> m_entryTexel;  // 16-bit colour RAM entry -> texel, this frame
+
+    // Decodes one interior cell straight into the texture; false when the decoder-and-blit
+    // path must take it (a decoder that writes nothing, colour entries beyond colour RAM).
+    bool DirectCell(uint16_t* bits, bool oneWord, uint16_t control, int colourCount,
+                    uint32_t name, int x, int y, int cellSize);
 };
 
 class CNbg1 : public CNbg0 {

@@ -165,6 +165,96 @@ inline uint16_t CNbg0::TexelOf(uint32_t pixel) const {
 
 // ---- Cell placement ----
 
+namespace {
+constexpr int kCramEntries = 0x800;  // whole 16-bit entries in colour RAM
+
+// One 8 x 8 block of a character, texel(i) giving character pixel i, placed with flips.
+template <typename TexelFn>
+inline void PutBlock(uint16_t* bits, int texW, int x, int y, int flips, int first,
+                     const TexelFn& texel) {
+    for (int i = 0; i < 8; ++i) {
+        uint16_t* dst = bits + size_t((flips & 2) ? y + 7 - i : y + i) * size_t(texW) + x;
+        const int row = first + i * 8;
+        if (flips & 1) {
+            for (int j = 0; j < 8; ++j) dst[7 - j] = texel(row + j);
+        } else {
+            for (int j = 0; j < 8; ++j) dst[j] = texel(row + j);
+        }
+    }
+}
+
+template <typename TexelFn>
+inline void PutCell(uint16_t* bits, int texW, int x, int y, int flips, int cellSize,
+                    const TexelFn& texel) {
+    if (cellSize == 8) {
+        PutBlock(bits, texW, x, y, flips, 0, texel);
+        return;
+    }
+    for (int a = 0; a < 2; ++a) {
+        for (int b = 0; b < 2; ++b) {
+            const int bx = x + 8 * ((flips & 1) ? 1 - b : b);
+            const int by = y + 8 * ((flips & 2) ? 1 - a : a);
+            PutBlock(bits, texW, bx, by, flips, (a * 2 + b) * 64, texel);
+        }
+    }
+}
+}  // namespace
+
+bool CNbg0::DirectCell(uint16_t* bits, bool oneWord, uint16_t control, int colourCount,
+                       uint32_t name, int x, int y, int cellSize) {
+    const CRamBlock& vram = *m_pVdp2->m_pVram;
+    const int pixelCount = cellSize * cellSize;
+    const uint16_t* lut = m_entryTexel.data();
+    const int texW = m_nTextureWidth;
+    if (oneWord) {
+        if ((control & 0x4000) || colourCount == 0) return false;
+        const uint32_t number =
+            (((uint32_t(control & 0x0C) << 8) | (name & 0x3FFu)) << 2) | (control & 0x03u);
+        const uint32_t addr = number * 32;
+        if (addr + uint32_t(pixelCount) > vram.m_nSize) return false;
+        const uint8_t* data = vram.m_pData + addr;
+        const uint16_t* bank = lut + (((name >> 12) & 7) << 8);
+        PutCell(bits, texW, x, y, (name >> 10) & 3, cellSize,
+                [&](int i) { return bank[data[i]]; });
+        return true;
+    }
+    const uint32_t addr = (name & 0x7FFF) * 32;
+    const uint32_t palette = (name >> 16) & 0x7F;
+    const uint32_t bankOffset = uint32_t(m_nCramOffset & 7) * 256;
+    const int flips = int(name >> 30) & 3;
+    const uint16_t key = m_nKeyTexel;
+    const bool transparent = m_bTransparent;
+    if (colourCount == 1) {
+        const uint32_t base = ((palette & 0x70) << 4) + bankOffset;
+        if (base + 0xFF >= uint32_t(kCramEntries)) return false;
+        if (addr + uint32_t(pixelCount) > vram.m_nSize) return false;
+        const uint8_t* data = vram.m_pData + addr;
+        const uint16_t* colours = lut + base;
+        if (transparent) {
+            PutCell(bits, texW, x, y, flips, cellSize, [&](int i) {
+                const uint8_t code = data[i];
+                return code ? colours[code] : key;
+            });
+        } else {
+            PutCell(bits, texW, x, y, flips, cellSize, [&](int i) { return colours[data[i]]; });
+        }
+        return true;
+    }
+    if (colourCount == 0) {
+        const uint32_t base = (palette << 4) + bankOffset;
+        if (base + 0xF >= uint32_t(kCramEntries)) return false;
+        if (addr + uint32_t(pixelCount / 2) > vram.m_nSize) return false;
+        const uint8_t* data = vram.m_pData + addr;
+        const uint16_t* colours = lut + base;
+        PutCell(bits, texW, x, y, flips, cellSize, [&](int i) {
+            const uint8_t code = (i & 1) ? (data[i >> 1] & 0x0F) : (data[i >> 1] >> 4);
+            return (transparent && code == 0) ? key : colours[code];
+        });
+        return true;
+    }
+    return false;
+}
+
 void CNbg0::BlitCell8(uint16_t* bits, const uint32_t* pixels, int x, int y, int flips) {
     if (m_nCramMode == 3) return;
     const int texW = m_nTextureWidth;
@@ -337,6 +427,16 @@ void CNbg0::DrawPage(uint32_t planeA, bool oneWord, uint16_t control, int colour
     uint32_t* px = m_pixels.data();
     const int texW = m_nTextureWidth;
     const int texH = m_nTextureHeight;
+    // Straight to texels where the colour words are 16-bit: one table of this frame's texels.
+    const bool direct = m_bDirectCells && !longColours && m_nCramMode <= 1;
+    if (direct) {
+        m_entryTexel.resize(kCramEntries);
+        const uint8_t* cram = m_pVdp2->m_pCram->m_pData;
+        for (int e = 0; e < kCramEntries; ++e)
+            m_entryTexel[e] = TexelOf((uint32_t(cram[e * 2]) << 8) | cram[e * 2 + 1]);
+    }
+    const int lastInteriorX = texW - cw;
+    const int lastInteriorY = std::min(kLastCellRow, texH - 1) - (ch - 1);
     for (int r = 0; r < n && m_nCramMode != 3; ++r) {
         const int y = r * ch - cellScrollY;
         // Rows that no cell step can write: wholly above the texture or past its last row.
@@ -350,6 +450,11 @@ void CNbg0::DrawPage(uint32_t planeA, bool oneWord, uint16_t control, int colour
         for (int c = 0; c < n; ++c) {
             const int x = c * cw - cellScrollX;
             if (x + cw - 1 < 0 || x > texW) continue;
+            if (direct && x >= 0 && x <= lastInteriorX && y >= 0 && y <= lastInteriorY &&
+                DirectCell(bits, oneWord, control, colourCount, oneWord ? words[c] : longs[c], x,
+                           y, cw)) {
+                continue;
+            }
             int flips;
             if (oneWord) {
                 vdp2_decode_cell_1word(m_pVdp2, m_nCramOffset, control, colourCount, words[c],

@@ -399,3 +399,52 @@ TEST(LayerFactoryTest, MakesEachLayerWithTheMachineVariant) {
 }
 
 }  // namespace
+
+namespace {
+
+// Cells decoded straight into texels must match the decoder-and-blit path, whatever the names,
+// flips, palettes, colour counts, character sizes, scroll and transparency.
+TEST(LayerUpdateTest, DirectCellsMatchTheDecoderPath) {
+    LayerBench f;
+    uint32_t seed = 12345;
+    auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    CVdp2& v = f.Vdp2();
+    for (uint32_t i = 0; i < 0x80000; ++i) v.m_pVram->m_pData[i] = uint8_t(next());
+    for (uint32_t i = 0; i < CVdp2::kCramSize; ++i) v.m_pCram->m_pData[i] = uint8_t(next());
+    f.Reg(0x0F8, 1);
+    int cases = 0;
+    for (int words : {0, 1}) {
+        for (int big : {0, 1}) {
+            for (int colours : {0, 1, 2}) {
+                for (int bgon : {0x0001, 0x0101}) {
+                    f.Reg(0x020, uint16_t(bgon));
+                    f.Reg(0x028, uint16_t(big | (colours << 4)));
+                    f.Reg(0x030, uint16_t(words ? 0x8000 | (next() & 0x0F) : 0));
+                    f.Reg(0x03A, uint16_t(next() & 3));
+                    f.Reg(0x040, uint16_t(next() & 0x3F));
+                    f.Reg(0x0E4, uint16_t(next() & 7));
+                    f.Reg(0x070, uint16_t(next() % 24));
+                    f.Reg(0x074, uint16_t(next() % 24));
+                    CNbg0& layer = f.Layer(0);
+                    layer.ClearTexture();
+                    layer.m_bDirectCells = true;
+                    layer.UpdateTexture();
+                    const d3d::CTexture& tex = *layer.m_pTexture;
+                    std::vector<uint16_t> direct(tex.Bits(), tex.Bits() + tex.Width() * tex.Height());
+                    layer.ClearTexture();
+                    layer.m_bDirectCells = false;
+                    layer.UpdateTexture();
+                    std::vector<uint16_t> decoded(tex.Bits(), tex.Bits() + tex.Width() * tex.Height());
+                    EXPECT_EQ(direct, decoded) << words << big << colours << bgon;
+                    ++cases;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(cases, 24);
+}
+
+}  // namespace
