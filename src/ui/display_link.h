@@ -1,6 +1,5 @@
 // The front end's handle on the display object: creating, starting, stopping and deleting it,
-// forwarding the emulation thread's frame handshake and pad reads, and the GUI-thread window
-// "SEGA Saturn" that shows the display's frames.
+// and the GUI-thread window "SEGA Saturn" that shows the display's frames.
 #pragma once
 
 #include <cstdint>
@@ -18,9 +17,6 @@ int StartDisplay(CD3DWnd* display, CSaturn* machine);
 int StopDisplay(CD3DWnd* display);
 void DeleteDisplay(CD3DWnd* display);
 void LoadDisplayVideoSettings(CD3DWnd* display);
-// Emulation thread.
-void DisplayHandOverFrame(CD3DWnd* display);
-void DisplayReadPad(CD3DWnd* display, uint16_t* pad1, uint16_t* pad2);
 // The window that shows the display's frames (GUI thread); null when there is none.
 QWidget* CreateSaturnWindow(CD3DWnd* display);
 

@@ -328,11 +328,11 @@ void CMainFrame::OnPowerOn() {
     m_pSaturn = new CSaturn(path.toLocal8Bit().toStdString(), m_variant);
     m_pSaturn->SetBreakPoints(m_breakPoints);
     m_pD3DWnd = ui::CreateDisplay();
-    m_pLiveDisplay.store(m_pD3DWnd, std::memory_order_release);
+    m_pSaturnWindow = ui::CreateSaturnWindow(m_pD3DWnd);  // receives the display's pictures
+    m_displayLink.Attach(m_pD3DWnd);
     m_pSaturn->PowerOn();  // goes on whatever its outcome
     ui::StartDisplay(m_pD3DWnd, m_pSaturn);
-    m_pSaturnWindow = ui::CreateSaturnWindow(m_pD3DWnd);
-    if (m_pSaturnWindow != nullptr) m_pSaturnWindow->show();
+    m_pSaturnWindow->show();
     EndTransition();
 }
 
@@ -356,13 +356,13 @@ void CMainFrame::OnReset() {
 void CMainFrame::StopAndDelete() {
     if (m_pD3DWnd != nullptr) ui::StopDisplay(m_pD3DWnd);
     if (m_pSaturn != nullptr) m_pSaturn->PowerOff();
-    m_pLiveDisplay.store(nullptr, std::memory_order_release);
-    delete m_pSaturnWindow;
-    m_pSaturnWindow = nullptr;
+    m_displayLink.Detach();
     if (m_pD3DWnd != nullptr) {
         ui::DeleteDisplay(m_pD3DWnd);
         m_pD3DWnd = nullptr;
     }
+    delete m_pSaturnWindow;
+    m_pSaturnWindow = nullptr;
     delete m_pSaturn;
     m_pSaturn = nullptr;
 }
@@ -479,14 +479,6 @@ void CMainFrame::TakeSnapshot() {
     ++m_nSnapshotsTaken;
 }
 
-void CMainFrame::HandOverFrame() {
-    if (CD3DWnd* display = m_pLiveDisplay.load(std::memory_order_acquire)) {
-        ui::DisplayHandOverFrame(display);
-    }
-}
+void CMainFrame::HandOverFrame() { m_displayLink.WaitDisplayFrame(); }
 
-void CMainFrame::ReadPad(uint16_t* pad1, uint16_t* pad2) {
-    if (CD3DWnd* display = m_pLiveDisplay.load(std::memory_order_acquire)) {
-        ui::DisplayReadPad(display, pad1, pad2);
-    }
-}
+void CMainFrame::ReadPad(uint16_t* pad1, uint16_t* pad2) { m_displayLink.ReadPadState(pad1, pad2); }

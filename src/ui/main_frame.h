@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 
+#include "display/display_host_link.h"
 #include "machine/access_size.h"
 #include "machine/host/breakpoints.h"
 #include "machine/host/message_store.h"
@@ -100,7 +101,7 @@ private:
     const Variant m_variant;
     CSaturn* m_pSaturn = nullptr;
     CD3DWnd* m_pD3DWnd = nullptr;
-    std::atomic<CD3DWnd*> m_pLiveDisplay{nullptr};  // what the emulation thread may reach
+    CDisplayHostLink m_displayLink;  // what the emulation thread reaches of the display
     QWidget* m_pSaturnWindow = nullptr;
     CBreakPointList m_breakPoints;
 

@@ -1,4 +1,5 @@
 // Power On, Power Off and closing from the dialog bar, with the machine's threads running.
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -6,10 +7,13 @@
 
 #include <thread>
 
+#include "machine/memory_bus.h"
+#include "display/d3d_wnd.h"
 #include "machine/saturn.h"
 #include "platform/platform.h"
 #include "ui/debugger_app.h"
 #include "ui/main_frame.h"
+#include "ui/saturn_window.h"
 #include "ui_support.h"
 
 namespace {
@@ -21,6 +25,22 @@ size_t Count(CMainFrame& frame, const std::string& entry) {
     size_t n = 0;
     for (const std::string& e : LogEntries(frame)) n += e == entry ? 1 : 0;
     return n;
+}
+
+// What a failed picture test leaves for a person: the picture and the log beside the test.
+std::string DumpOnFailure(CMainFrame& frame, const QImage& picture) {
+    picture.save(QStringLiteral("/tmp/tamarack_picture_failure.png"));
+    std::string log;
+    for (const std::string& e : LogEntries(frame)) log += e;
+    char probe[200] = "";
+    if (CSaturn* m = frame.Machine()) {
+        std::snprintf(probe, sizeof probe, "cram2=%04X vram_top=%08X vram_bottom=%08X drawn=%u\n",
+                      bus_read(*m->m_pBus, 0x25F00004, ACCESS_WORD),
+                      bus_read(*m->m_pBus, 0x25E00000, ACCESS_LONG),
+                      bus_read(*m->m_pBus, 0x25E00000 + 512 * 200, ACCESS_LONG),
+                      unsigned(frame.Display()->FramesDrawn()));
+    }
+    return std::string(probe) + "picture saved to /tmp/tamarack_picture_failure.png; log:\n" + log.substr(0, 4000);
 }
 
 class PowerTest : public ::testing::Test {
@@ -201,4 +221,53 @@ TEST(PowerEarlier, ResetPowersOffAndOnAgain) {
     EXPECT_EQ(Count(frame, kOff), 0u);  // the earlier program logs no power-off line
     frame.findChild<QPushButton*>(QStringLiteral("powerOff"))->click();
     EXPECT_FALSE(frame.IsPoweredOn());
+}
+
+TEST_F(PowerTest, PictureBiosDrawsIntoTheSegaSaturnWindow) {
+    scratch.Dir().Write("picture.bin", PictureBios());
+    frame->SetBiosPath(QString::fromStdString(scratch.File("picture.bin")));
+    for (int cycle = 0; cycle < 2; ++cycle) {
+        Click("powerOn");
+        auto* window = dynamic_cast<CSaturnWindow*>(frame->SaturnWindow());
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->windowTitle(), QStringLiteral("SEGA Saturn"));
+        EXPECT_TRUE(window->isVisible());
+        // Red over the top half, green over the bottom half of the picture.
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                const QImage p = window->Picture();
+                return !p.isNull() &&
+                       RedShare(p, QRect(0, 0, p.width(), p.height() * 2 / 5)) > 0.95 &&
+                       GreenShare(p, QRect(0, p.height() * 3 / 5, p.width(), p.height() * 2 / 5)) >
+                           0.95;
+            },
+            20000))
+            << DumpOnFailure(*frame, window->Picture());
+        Click("powerOff");
+        EXPECT_EQ(frame->SaturnWindow(), nullptr);
+    }
+}
+
+TEST_F(PowerTest, KeysReachPadOneByTheirKey) {
+    UseBios();
+    Click("powerOn");
+    auto* window = dynamic_cast<CSaturnWindow*>(frame->SaturnWindow());
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return frame->Display()->IsReady(); }));
+    uint16_t pad1 = 0, pad2 = 0;
+    frame->ReadPad(&pad1, &pad2);
+    EXPECT_EQ(pad1, 0x00FF);
+    EXPECT_EQ(pad2, 0x00FF);
+    QKeyEvent up(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
+    QKeyEvent a(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier);
+    QApplication::sendEvent(window, &up);
+    QApplication::sendEvent(window, &a);
+    frame->ReadPad(&pad1, &pad2);
+    EXPECT_EQ(pad1, 0x00FF & ~0x10);
+    EXPECT_EQ(pad2, 0x00FF & ~0x40);
+    QKeyEvent upRelease(QEvent::KeyRelease, Qt::Key_Up, Qt::NoModifier);
+    QApplication::sendEvent(window, &upRelease);
+    frame->ReadPad(&pad1, &pad2);
+    EXPECT_EQ(pad1, 0x00FF);
+    Click("powerOff");
 }

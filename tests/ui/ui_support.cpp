@@ -97,3 +97,26 @@ std::vector<uint8_t> IdleBios() {
     // Vectors: PC 0x00000008, SP 0x06004000; then "bra ." with a nop in its delay slot.
     return {0x00, 0x00, 0x00, 0x08, 0x06, 0x00, 0x40, 0x00, 0xAF, 0xFE, 0x00, 0x09};
 }
+
+std::vector<uint8_t> PictureBios() { return ReadBinary(PICTURE_BIOS); }
+
+namespace {
+double Share(const QImage& image, const QRect& region, bool red) {
+    // red: mostly red; otherwise mostly green.
+    const QRect r = region.intersected(image.rect());
+    if (r.isEmpty()) return 0.0;
+    int hits = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            const int main = red ? qRed(p) : qGreen(p);
+            const int other = std::max(qBlue(p), red ? qGreen(p) : qRed(p));
+            hits += main > 160 && other < 80 ? 1 : 0;
+        }
+    }
+    return double(hits) / double(r.width() * r.height());
+}
+}  // namespace
+
+double RedShare(const QImage& image, const QRect& region) { return Share(image, region, true); }
+double GreenShare(const QImage& image, const QRect& region) { return Share(image, region, false); }

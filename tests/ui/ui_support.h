@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QString>
+#include <QImage>
+#include <QRect>
 #include <QWidget>
 
 #include <functional>
@@ -46,3 +48,8 @@ bool LogHas(CMainFrame& frame, const std::string& entry);
 std::string ReadFileBytes(const std::string& path);
 // A BIOS image that parks both CPUs in a loop (good for any SH-2).
 std::vector<uint8_t> IdleBios();
+// The boot image of picture_bios.s (red over green) and the share of pixels of an image
+// region that are mostly red (or green).
+std::vector<uint8_t> PictureBios();
+double RedShare(const QImage& image, const QRect& region);
+double GreenShare(const QImage& image, const QRect& region);
