@@ -76,7 +76,7 @@ void sh2_slave_reset(CSh2& cpu) {
 void sh2_step(CSh2& cpu) {
     if (cpu.m_nIntHoldOff > 0) [[unlikely]] {
         --cpu.m_nIntHoldOff;
-    } else if (cpu.m_nDelaySlot == 0 && !cpu.m_pIntc->m_pending.empty()) [[unlikely]] {
+    } else if (!cpu.m_pIntc->m_pending.empty() && cpu.m_nDelaySlot == 0) [[unlikely]] {
         sh2_intc_accept_pending(*cpu.m_pIntc);
     }
 

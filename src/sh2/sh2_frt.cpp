@@ -103,6 +103,14 @@ void sh2_frt_period(CSh2Frt& frt) {
     }
 
     const bool capture = frt.m_nCaptureCountdown == 10;
+    // Most periods meet no compare value, no overflow and no capture: count them at once.
+    const uint32_t from = frt.FRC;
+    const uint32_t to = from + uint32_t(frt.m_nClockDivider);
+    const auto inPeriod = [&](uint32_t v) { return v > from && v <= to; };
+    if (!capture && to <= 0xFFFF && !inPeriod(frt.OCRA) && !inPeriod(frt.OCRB)) {
+        frt.FRC = uint16_t(to);
+        return;
+    }
     for (int32_t i = 0; i < frt.m_nClockDivider; ++i) {
         if (frt.FRC == 0xFFFF) {
             frt.FRC = 0;

@@ -279,8 +279,11 @@ TEST(Sh2FrtSlave, EachProcessorTicksItsOwnTimer) {
         bus_write(rig.Bus(), a, 0x0009, ACCESS_WORD);
     }
     sh2_slave_reset(slave);
-    // Ticks after steps 5, 7, 9, ...: eight ticks make one period of the default divider.
-    for (int i = 0; i < 5 + 2 * 7; ++i) sh2_step(slave);
+    // Ticks after steps 5, 7, 9, ...: eight ticks make one period of the default divider, so
+    // the counter moves at the 19th step, not before.
+    for (int i = 0; i < 18; ++i) sh2_step(slave);
+    EXPECT_EQ(slave.m_pFrt->FRC, 0);
+    sh2_step(slave);
     EXPECT_EQ(slave.m_pFrt->FRC, 8);
     EXPECT_EQ(rig.Cpu().m_pFrt->FRC, 0);
 }
