@@ -124,6 +124,25 @@ TEST_F(Sh2Test, MultiplyAndAccumulate) {
     EXPECT_EQ(rig.Result(18), 0xFFFF0002u);
 }
 
+TEST_F(Sh2Test, LoadsAndStoresWithDisplacements) {
+    rig.Load(SH2_GUEST_TRANSFER);
+    rig.RunToSleep();
+    ASSERT_EQ(cpu.m_bSleeping, 1u);
+    const uint32_t loads[] = {0xFFFFFF81, 0xFFFF8002, 0x80021234, 0x00000042,
+                              0x00001234, 0xDEADBEEF, 0xFFFF9000, 0x0000007F};
+    int i = 0;
+    for (uint32_t v : loads) EXPECT_EQ(rig.Result(i++), v) << "load " << i;
+    const uint32_t data = rig.Result(i++) - 1;  // R6 after the post-increment
+    EXPECT_EQ(data % 4, 0u);
+    const uint32_t stored[] = {0x00D4C3D4, 0xA1B2C3D4, 0xD400C3D4, 0xA1B2C3D4};
+    for (uint32_t k = 0; k < 4; ++k) EXPECT_EQ(rig.Read32(0x06010800 + 4 * k), stored[k]) << k;
+    EXPECT_EQ(rig.Result(i++), 0x06010800u);  // VBR popped from the GBR push
+    EXPECT_EQ(rig.Result(i++), 0x11111111u);  // MACL popped from the PR push
+    EXPECT_EQ(rig.Result(i++), 0x06003000u);  // R15 back where it started
+    EXPECT_EQ(rig.Result(i++), 1u);           // MOVT
+    EXPECT_EQ(rig.Result(i++), 0u);           // CLRMAC
+}
+
 TEST_F(Sh2Test, TrapaPushesSrAndReturnAddressAndRteRestores) {
     rig.Load(SH2_GUEST_TRAPA);
     // Run up to the TRAPA, then execute it alone.
