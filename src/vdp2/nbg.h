@@ -27,6 +27,11 @@ public:
     void DrawTexture(d3d::CDevice* device) override;
     int Priority() const override { return m_nPriority; }
 
+    // Texture-format enumeration: takes the first 16-bit format without FourCC code, alpha,
+    // luminance or bump map into *chosen and stops (false); true goes on.
+    static bool TextureFormatCallback(const d3d::PixelFormat& format, d3d::PixelFormat* chosen,
+                                      bool* found);
+
     virtual void FindVramBanks();
     virtual int RenderBitmap();
     virtual void CalcGeometry();

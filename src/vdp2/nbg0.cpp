@@ -70,12 +70,8 @@ int CNbg0::CreateTexture(CVdp2* vdp2, d3d::CDevice* device) {
 
     d3d::PixelFormat format;
     bool found = false;
-    device->EnumTextureFormats([&](const d3d::PixelFormat& f) {
-        if (!UsableFormat(f)) return true;
-        format = f;
-        found = true;
-        return false;
-    });
+    device->EnumTextureFormats(
+        [&](const d3d::PixelFormat& f) { return TextureFormatCallback(f, &format, &found); });
     if (!found) return 0;
     m_nRedShift = d3d::MaskShift(format.redMask);
     m_nRedLoss = d3d::MaskLoss(format.redMask);
@@ -94,6 +90,14 @@ int CNbg0::CreateTexture(CVdp2* vdp2, d3d::CDevice* device) {
     m_pTexture->SetColorKeyColor(0, 0, 0xFF);
     ClearTexture();
     return 1;
+}
+
+bool CNbg0::TextureFormatCallback(const d3d::PixelFormat& format, d3d::PixelFormat* chosen,
+                                  bool* found) {
+    if (!UsableFormat(format)) return true;
+    *chosen = format;
+    *found = true;
+    return false;
 }
 
 void CNbg0::ReleaseTexture() {

@@ -44,7 +44,12 @@ struct GoldenMachine : Vdp2Machine {
     golden::Image Frame() {
         if (m.m_variant == Variant::V06) {
             if (!display) StartDisplay();
-            display->HandOverFrame();
+            const uint64_t drawn = display->FramesDrawn();
+            for (int tries = 0; tries < 100 && display->FramesDrawn() == drawn; ++tries) {
+                if (tries) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                display->HandOverFrame();
+            }
+            EXPECT_GT(display->FramesDrawn(), drawn);
         } else {
             StopDisplay();
             StartDisplay();

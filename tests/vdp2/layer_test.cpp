@@ -448,3 +448,32 @@ TEST(LayerUpdateTest, DirectCellsMatchTheDecoderPath) {
 }
 
 }  // namespace
+
+namespace {
+
+// Whatever the guest leaves in the registers and memories, the five layers stay inside VDP2
+// memory and their texture (run under the sanitizers).
+TEST(LayerUpdateTest, RandomGuestStatesStayInBounds) {
+    for (Variant variant : {Variant::V06, Variant::V03}) {
+        LayerBench f(variant);
+        uint32_t seed = variant == Variant::V06 ? 99 : 7;
+        auto next = [&] {
+            seed = seed * 1103515245u + 12345u;
+            return seed >> 7;
+        };
+        CVdp2& v = f.Vdp2();
+        for (uint32_t i = 0; i < 0x110000; ++i) v.m_pVram->m_pData[i] = uint8_t(next());
+        for (uint32_t i = 0; i < CVdp2::kCramSize; ++i) v.m_pCram->m_pData[i] = uint8_t(next());
+        const int widths[4] = {320, 352, 640, 704};
+        const int heights[3] = {224, 240, 256};
+        for (int round = 0; round < 40; ++round) {
+            for (int r = 0; r < VDP2_REGISTER_COUNT; ++r) v.m_awRegs[r] = uint16_t(next());
+            if (round % 4 == 3) v.m_awRegs[VDP2_RAMCTL] &= 0xDFFF;  // 16-bit colour words
+            f.SetScreen(widths[next() % 4], heights[next() % 3]);
+            f.host.Clear();
+            f.Frame();
+        }
+    }
+}
+
+}  // namespace
