@@ -54,6 +54,7 @@ public:
     int32_t m_nIntHoldOff = 0;  // coming steps in which no interrupt is taken
     int32_t m_nOnChipTick = 5;  // steps to the next tick of the on-chip modules (earlier program: 1)
     Variant m_variant = Variant::V06;
+    const uint8_t* m_pWorkRamH = nullptr;  // the bus's Work RAM-H block, for instruction fetches
 
     // Per opcode value: index of its instruction form in sh2_instruction_table (the index
     // sh2_instruction_count names the invalid-opcode form).

@@ -38,6 +38,7 @@ void ClearRunState(CSh2& cpu) {
 
 CSh2::CSh2(CMemoryBus* bus) : m_pBus(bus), m_variant(MachineVariant(bus)) {
     m_pcHistory.clear();
+    m_pWorkRamH = bus != nullptr ? bus->m_pData : nullptr;
     if (m_variant == Variant::V03) m_nOnChipTick = 1;
     sh2_build_decode_table(*this);
     m_pDmac = new CSh2Dmac(this);
@@ -80,7 +81,13 @@ void sh2_step(CSh2& cpu) {
         sh2_intc_accept_pending(*cpu.m_pIntc);
     }
 
-    const uint32_t opcode = bus_read(*cpu.m_pBus, cpu.PC, ACCESS_WORD) & 0xFFFF;
+    // Code in Work RAM-H is fetched straight from the bus's block; the rest through the bus.
+    const uint32_t pc = cpu.PC;
+    const uint32_t offset = pc - 0x06000000;
+    const uint32_t opcode =
+        offset < CMemoryBus::kWorkRamHSize - 1
+            ? (uint32_t(cpu.m_pWorkRamH[offset]) << 8) | cpu.m_pWorkRamH[offset + 1]
+            : bus_read(*cpu.m_pBus, pc, ACCESS_WORD) & 0xFFFF;
     cpu.m_wOpcode = uint16_t(opcode);
     sh2_instruction_table[cpu.m_decodeTable[opcode]].handler(cpu);
 
