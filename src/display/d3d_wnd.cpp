@@ -269,7 +269,7 @@ int CD3DWnd::Run() {
         if (!m_bRunning.load() || m_bStopRequest.load()) break;
         DisplayEvent event;
         bool active = m_bActive.load();
-        if (TakeEvent(!active && !V03(), &event)) {
+        if (TakeEvent(!active, &event)) {
             if (event.type == DisplayEvent::Quit) {
                 quitCode = event.code;
                 break;
