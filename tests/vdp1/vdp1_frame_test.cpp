@@ -209,8 +209,22 @@ TEST_P(Vdp1Frame, FirstWriteOfZeroIsNotSeen) {
 }
 
 TEST_P(Vdp1Frame, OneCyclePlotsAndChangesEveryFrame) {
-    if (V03()) GTEST_SKIP() << "no one-cycle flag in the earlier program";
     rig.WriteTable({Polygon(0x801F, 0, 0, 10, 10), End()});
+    if (V03()) {
+        // No one-cycle flag: with automatic drawing and FBCR bits 0-1 at 0 every frame plots,
+        // and every plot exchanges the lists.
+        rig.W16(kPTMR, 2);
+        rig.W16(kFBCR, 0);
+        for (int i = 0; i < 3; ++i) {
+            rig.renderer.m_nDrawRequest = 0;
+            rig.renderer.m_wLastPtmr = 2;
+            rig.Frame();
+            EXPECT_EQ(rig.renderer.m_nLastExecuted, 1);
+            EXPECT_EQ(rig.renderer.m_DisplayList.size(), 1u);
+            EXPECT_TRUE(rig.renderer.m_DrawList.empty());
+        }
+        return;
+    }
     rig.W16(kFBCR, 1);
     rig.Frame();
     rig.W16(kFBCR, 0);
