@@ -51,6 +51,12 @@ void BM_ComposeFiveLayers(benchmark::State& state) {
         state.SkipWithError("display could not start");
         return;
     }
+    const int drawsBefore = display.Device()->DrawCalls();
+    display.DrawFrameNow();
+    if (display.Device()->DrawCalls() - drawsBefore != 5) {
+        state.SkipWithError("not five layers drawn");
+        return;
+    }
     for (auto _ : state) display.DrawFrameNow();
     state.SetLabel("320x224, five layers");
     display.Stop();
