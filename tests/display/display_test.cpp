@@ -404,3 +404,15 @@ TEST(DisplayComposition, EarlierProgramDrawsPriorityZeroAndDoesNotWait) {
     EXPECT_EQ(0, f.display.m_bFrameReady.load());
     EXPECT_EQ(0, f.display.Stop());
 }
+
+TEST(DisplayComposition, SceneThatCannotBeBegunShowsOnlyTheClear) {
+    DisplayFixture f;
+    f.display.SetDeviceCreatedHook([](d3d::CDevice& device) { device.SetBeginSceneFail(true); });
+    f.Start();
+    SetScene(f);
+    f.display.HandOverFrame();
+    EXPECT_EQ(1, f.layers[0]->updates);  // the frame step ran
+    EXPECT_EQ(0, f.layers[0]->draws);
+    for (uint32_t px : f.Picture()) ASSERT_EQ(0u, px);
+    EXPECT_EQ(0x8000, f.Reg(VDP2_TVMD) & 0x8000);
+}
