@@ -1,6 +1,7 @@
 // The layer renderer base: texture creation, the per-frame cell and bitmap fills, cell
 // placement, colour offset and the layer quad.
 #include <algorithm>
+#include <cstring>
 
 #include "machine/host/host.h"
 #include "vdp2/nbg.h"
@@ -172,33 +173,33 @@ inline uint16_t CNbg0::TexelOf(uint32_t pixel) const {
 namespace {
 constexpr int kCramEntries = 0x800;  // whole 16-bit entries in colour RAM
 
-// One 8 x 8 block of a character, texel(i) giving character pixel i, placed with flips.
-template <typename TexelFn>
+// One 8 x 8 block of a character placed with flips; row(first, out) gives the 8 texels of
+// the row that starts at character pixel first.
+template <typename RowFn>
 inline void PutBlock(uint16_t* bits, int texW, int x, int y, int flips, int first,
-                     const TexelFn& texel) {
-    for (int i = 0; i < 8; ++i) {
-        uint16_t* dst = bits + size_t((flips & 2) ? y + 7 - i : y + i) * size_t(texW) + x;
-        const int row = first + i * 8;
-        if (flips & 1) {
-            for (int j = 0; j < 8; ++j) dst[7 - j] = texel(row + j);
-        } else {
-            for (int j = 0; j < 8; ++j) dst[j] = texel(row + j);
-        }
+                     const RowFn& row) {
+    uint16_t texels[8];
+    const int mirror = (flips & 1) ? 7 : 0;  // no branch per row: flips vary cell by cell
+    const ptrdiff_t step = (flips & 2) ? -ptrdiff_t(texW) : ptrdiff_t(texW);
+    uint16_t* dst = bits + size_t((flips & 2) ? y + 7 : y) * size_t(texW) + x;
+    for (int i = 0; i < 8; ++i, dst += step) {
+        row(first + i * 8, texels);
+        for (int j = 0; j < 8; ++j) dst[j ^ mirror] = texels[j];
     }
 }
 
-template <typename TexelFn>
+template <typename RowFn>
 inline void PutCell(uint16_t* bits, int texW, int x, int y, int flips, int cellSize,
-                    const TexelFn& texel) {
+                    const RowFn& row) {
     if (cellSize == 8) {
-        PutBlock(bits, texW, x, y, flips, 0, texel);
+        PutBlock(bits, texW, x, y, flips, 0, row);
         return;
     }
     for (int a = 0; a < 2; ++a) {
         for (int b = 0; b < 2; ++b) {
             const int bx = x + 8 * ((flips & 1) ? 1 - b : b);
             const int by = y + 8 * ((flips & 2) ? 1 - a : a);
-            PutBlock(bits, texW, bx, by, flips, (a * 2 + b) * 64, texel);
+            PutBlock(bits, texW, bx, by, flips, (a * 2 + b) * 64, row);
         }
     }
 }
@@ -211,15 +212,24 @@ bool CNbg0::DirectCell(uint16_t* bits, bool oneWord, uint16_t control, int colou
     const uint16_t* lut = m_entryTexel.data();
     const int texW = m_nTextureWidth;
     if (oneWord) {
-        if ((control & 0x4000) || colourCount == 0) return false;
+        if ((control & 0x4000) || colourCount == 0) {
+            // The decoder writes nothing: every cell shows the untouched pixel buffer.
+            const uint16_t texel = TexelOf(m_pixels[0]);
+            PutCell(bits, texW, x, y, 0, cellSize, [&](int, uint16_t* out) {
+                for (int j = 0; j < 8; ++j) out[j] = texel;
+            });
+            return true;
+        }
         const uint32_t number =
             (((uint32_t(control & 0x0C) << 8) | (name & 0x3FFu)) << 2) | (control & 0x03u);
         const uint32_t addr = number * 32;
         if (addr + uint32_t(pixelCount) > vram.m_nSize) return false;
         const uint8_t* data = vram.m_pData + addr;
         const uint16_t* bank = lut + (((name >> 12) & 7) << 8);
-        PutCell(bits, texW, x, y, (name >> 10) & 3, cellSize,
-                [&](int i) { return bank[data[i]]; });
+        PutCell(bits, texW, x, y, (name >> 10) & 3, cellSize, [&](int first, uint16_t* out) {
+            const uint8_t* d = data + first;
+            for (int j = 0; j < 8; ++j) out[j] = bank[d[j]];
+        });
         return true;
     }
     const uint32_t addr = (name & 0x7FFF) * 32;
@@ -235,12 +245,15 @@ bool CNbg0::DirectCell(uint16_t* bits, bool oneWord, uint16_t control, int colou
         const uint8_t* data = vram.m_pData + addr;
         const uint16_t* colours = lut + base;
         if (transparent) {
-            PutCell(bits, texW, x, y, flips, cellSize, [&](int i) {
-                const uint8_t code = data[i];
-                return code ? colours[code] : key;
+            PutCell(bits, texW, x, y, flips, cellSize, [&](int first, uint16_t* out) {
+                const uint8_t* d = data + first;
+                for (int j = 0; j < 8; ++j) out[j] = d[j] ? colours[d[j]] : key;
             });
         } else {
-            PutCell(bits, texW, x, y, flips, cellSize, [&](int i) { return colours[data[i]]; });
+            PutCell(bits, texW, x, y, flips, cellSize, [&](int first, uint16_t* out) {
+                const uint8_t* d = data + first;
+                for (int j = 0; j < 8; ++j) out[j] = colours[d[j]];
+            });
         }
         return true;
     }
@@ -249,14 +262,24 @@ bool CNbg0::DirectCell(uint16_t* bits, bool oneWord, uint16_t control, int colou
         if (base + 0xF >= uint32_t(kCramEntries)) return false;
         if (addr + uint32_t(pixelCount / 2) > vram.m_nSize) return false;
         const uint8_t* data = vram.m_pData + addr;
-        const uint16_t* colours = lut + base;
-        PutCell(bits, texW, x, y, flips, cellSize, [&](int i) {
-            const uint8_t code = (i & 1) ? (data[i >> 1] & 0x0F) : (data[i >> 1] >> 4);
-            return (transparent && code == 0) ? key : colours[code];
+        uint16_t colours[16];
+        std::memcpy(colours, lut + base, sizeof colours);
+        if (transparent) colours[0] = key;
+        PutCell(bits, texW, x, y, flips, cellSize, [&](int first, uint16_t* out) {
+            const uint8_t* d = data + first / 2;
+            for (int k = 0; k < 4; ++k) {
+                out[2 * k] = colours[d[k] >> 4];
+                out[2 * k + 1] = colours[d[k] & 0x0F];
+            }
         });
         return true;
     }
-    return false;
+    // Other colour counts: the decoder writes nothing, as above.
+    const uint16_t texel = TexelOf(m_pixels[0]);
+    PutCell(bits, texW, x, y, 0, cellSize, [&](int, uint16_t* out) {
+        for (int j = 0; j < 8; ++j) out[j] = texel;
+    });
+    return true;
 }
 
 void CNbg0::BlitCell8(uint16_t* bits, const uint32_t* pixels, int x, int y, int flips) {
@@ -450,6 +473,11 @@ void CNbg0::DrawPage(uint32_t planeA, bool oneWord, uint16_t control, int colour
             vdp2_read_vram_words(m_pVdp2, planeA + uint32_t(r * n * 2), words, n);
         } else {
             vdp2_read_vram_longs(m_pVdp2, planeA + uint32_t(r * n * 4), longs, n);
+        }
+        if (direct && !oneWord) {
+            // Characters lie anywhere in VRAM: ask for the row's character data early.
+            const uint8_t* vram = m_pVdp2->m_pVram->m_pData;
+            for (int c = 0; c < n; ++c) __builtin_prefetch(vram + (longs[c] & 0x7FFF) * 32);
         }
         for (int c = 0; c < n; ++c) {
             const int x = c * cw - cellScrollX;
