@@ -76,7 +76,9 @@ CMainFrame::CMainFrame(Variant variant) : m_variant(variant) {
 }
 
 CMainFrame::~CMainFrame() {
-    if (m_pMdiArea != nullptr) m_pMdiArea->disconnect(this);  // windows close as the frame goes
+    // Children report hiding and activation while the frame's base part takes them down.
+    if (m_pMdiArea != nullptr) m_pMdiArea->disconnect(this);
+    if (m_pMessageBar != nullptr) m_pMessageBar->disconnect(this);
     if (!m_bDestroyed) DestroyWindowSteps();
     SetHost(nullptr);
     CMainFrame* self = this;

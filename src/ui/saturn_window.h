@@ -51,6 +51,7 @@ private:
     QImage m_pending;
     std::atomic<bool> m_bPosted{false};
     QImage m_shown;
+    QImage m_scaled;  // the picture at the window's size
     uint64_t m_nShown = 0;
     bool m_bAllowClose = false;
 };
