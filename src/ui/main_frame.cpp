@@ -100,9 +100,9 @@ bool CMainFrame::OnCreate() {
         resizeDocks({m_pMessageBar}, {100}, Qt::Vertical);
         connect(m_pMessageBar, &QDockWidget::visibilityChanged, this,
                 [this](bool) { m_pActMessage->setChecked(m_pMessageBar->isVisible()); });
-        QSettings profile;
-        const QByteArray state = profile.value(QStringLiteral("BarState")).toByteArray();
-        if (!state.isEmpty()) restoreState(state);  // a layout Qt cannot read is ignored whole
+        if (VerifyBarState(QStringLiteral("BarState"))) {
+            restoreState(QSettings().value(QStringLiteral("BarState/Layout")).toByteArray());
+        }
     } else {
         // The earlier program keeps its log in an MDI window, "Massages".
         m_pMessageView = new CTerminalView(&m_frameStore);
@@ -423,6 +423,28 @@ void CMainFrame::OnAppAbout() {
     about.exec();
 }
 
+// ---- Docking layout ---------------------------------------------------------------------------
+
+// The bars a saved layout may name: the dialog bar, the message bar and the status bar.
+bool CMainFrame::VerifyBarState(const QString& profileName) const {
+    QSettings profile;
+    profile.beginGroup(profileName);
+    const QStringList bars = profile.value(QStringLiteral("Bars")).toStringList();
+    for (const QString& bar : bars) {
+        if (findChild<QWidget*>(bar) == nullptr) return false;  // ignored as a whole
+    }
+    return true;
+}
+
+void CMainFrame::SaveBarState(const QString& profileName) const {
+    QSettings profile;
+    profile.beginGroup(profileName);
+    profile.setValue(QStringLiteral("Bars"),
+                     QStringList{m_pDialogBar->objectName(), m_pMessageBar->objectName(),
+                                 statusBar()->objectName()});
+    profile.setValue(QStringLiteral("Layout"), saveState());
+}
+
 // ---- Closing ----------------------------------------------------------------------------------
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
@@ -432,7 +454,7 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    if (m_variant == Variant::V06) QSettings().setValue(QStringLiteral("BarState"), saveState());
+    if (m_variant == Variant::V06) SaveBarState(QStringLiteral("BarState"));
     DestroyWindowSteps();
     event->accept();
 }

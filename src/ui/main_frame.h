@@ -56,6 +56,10 @@ public:
     void OnViewMessageBar();
     void OnAppAbout();
 
+    // Whether the layout saved under the profile name names only bars this window has.
+    bool VerifyBarState(const QString& profileName) const;
+    void SaveBarState(const QString& profileName) const;
+
     Variant GetVariant() const { return m_variant; }
     bool IsPoweredOn() const { return m_pSaturn != nullptr; }
     bool InPowerTransition() const { return m_bInTransition; }

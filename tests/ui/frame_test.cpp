@@ -211,3 +211,32 @@ TEST(FrontEndStart, EarlierProgramHasItsOwnMenusAndMessageWindow) {
     LogPrintf("logged into the window\r\n");
     EXPECT_TRUE(LogHas(frame, "logged into the window\r\n"));
 }
+
+TEST(FrontEndStart, SavedLayoutIsAppliedOnlyWhenItsBarsExist) {
+    CUiScratch scratch;
+    {
+        CDebuggerApp app(Variant::V06);
+        ASSERT_TRUE(app.InitInstance());
+        CMainFrame& frame = *app.MainFrame();
+        frame.removeDockWidget(frame.MessageBar());
+        frame.addDockWidget(Qt::TopDockWidgetArea, frame.MessageBar());
+        frame.MessageBar()->show();
+        frame.close();  // the layout goes to the profile
+    }
+    {
+        CDebuggerApp app(Variant::V06);
+        ASSERT_TRUE(app.InitInstance());
+        EXPECT_TRUE(app.MainFrame()->VerifyBarState(QStringLiteral("BarState")));
+        EXPECT_EQ(app.MainFrame()->dockWidgetArea(app.MainFrame()->MessageBar()),
+                  Qt::TopDockWidgetArea);
+        app.ExitInstance();
+    }
+    // A layout naming a bar this window lacks is not applied at all.
+    QSettings().setValue(QStringLiteral("BarState/Bars"),
+                         QStringList{QStringLiteral("MessageBar"), QStringLiteral("NoSuchBar")});
+    CDebuggerApp app(Variant::V06);
+    ASSERT_TRUE(app.InitInstance());
+    EXPECT_FALSE(app.MainFrame()->VerifyBarState(QStringLiteral("BarState")));
+    EXPECT_EQ(app.MainFrame()->dockWidgetArea(app.MainFrame()->MessageBar()),
+              Qt::BottomDockWidgetArea);
+}

@@ -1,5 +1,6 @@
 // Power On, Power Off and closing from the dialog bar, with the machine's threads running.
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -270,4 +271,38 @@ TEST_F(PowerTest, KeysReachPadOneByTheirKey) {
     frame->ReadPad(&pad1, &pad2);
     EXPECT_EQ(pad1, 0x00FF);
     Click("powerOff");
+}
+
+TEST_F(PowerTest, SegaSaturnWindowEventsReachTheDisplayThread) {
+    scratch.Dir().Write("picture.bin", PictureBios());
+    frame->SetBiosPath(QString::fromStdString(scratch.File("picture.bin")));
+    Click("powerOn");
+    auto* window = dynamic_cast<CSaturnWindow*>(frame->SaturnWindow());
+    ASSERT_NE(window, nullptr);
+    CD3DWnd* display = frame->Display();
+    ASSERT_TRUE(WaitFor([&] { return display->IsReady() && display->FramesDrawn() > 0; }));
+
+    // Minimised, the display draws nothing and the machine waits at its next V-Blank-In.
+    window->showMinimized();
+    ASSERT_TRUE(WaitFor([&] { return !display->IsActive(); }));
+    platform::Sleep(100);
+    const uint64_t drawn = display->FramesDrawn();
+    platform::Sleep(200);
+    EXPECT_LE(display->FramesDrawn(), drawn + 1);
+    window->showNormal();
+    ASSERT_TRUE(WaitFor([&] { return display->IsActive() && display->FramesDrawn() > drawn + 2; }));
+
+    // A left click toggles full screen, and back.
+    QMouseEvent click(QEvent::MouseButtonPress, QPointF(10, 10), QPointF(10, 10), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &click);
+    EXPECT_TRUE(WaitFor([&] { return display->IsFullScreen() && window->isFullScreen(); }));
+    QApplication::sendEvent(window, &click);
+    EXPECT_TRUE(WaitFor([&] { return !display->IsFullScreen() && !window->isFullScreen(); }));
+
+    // The user cannot close it; it goes with Power Off.
+    window->close();
+    EXPECT_TRUE(window->isVisible());
+    Click("powerOff");
+    EXPECT_EQ(frame->SaturnWindow(), nullptr);
 }
