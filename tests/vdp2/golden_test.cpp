@@ -39,8 +39,9 @@ struct GoldenMachine : Vdp2Machine {
 
     // One frame drawn from the state as it stands. The display of the current program draws
     // what is handed over at V-Blank-In, while the handover waits; the earlier program's
-    // handover only flags the frame for a display that draws on its own every 20 ms, so there
-    // a display is started afresh on the finished state and its first drawn frame taken.
+    // handover only flags the frame for a display that draws on its own every 20 ms, without
+    // any wait, so there a display is started afresh on the finished state, the frame flagged
+    // and the first drawn frame taken.
     golden::Image Frame() {
         if (m.m_variant == Variant::V06) {
             if (!display) StartDisplay();
@@ -53,7 +54,7 @@ struct GoldenMachine : Vdp2Machine {
         } else {
             StopDisplay();
             StartDisplay();
-            display->HandOverFrame();
+            display->m_bFrameReady = 1;  // the flag alone, as the earlier handover raises it
             EXPECT_TRUE(WaitFor([&] { return display->FramesDrawn() >= 1; }));
         }
         golden::Image image;
