@@ -375,6 +375,7 @@ void CMainFrame::EndTransition() {
 }
 
 void CMainFrame::OnOptions() {
+    if (m_bInTransition) return;  // never against a machine that is being built or taken down
     CTamarackPSheet sheet(QStringLiteral("Opstions"), this, 0);
     sheet.AddPages();
     if (sheet.exec() != QDialog::Accepted) return;
@@ -404,7 +405,6 @@ void CMainFrame::OnAppAbout() {
     const bool full = m_variant == Variant::V06;
     about.setWindowTitle(full ? QStringLiteral("TamarackDebuger6のﾊﾞｰｼﾞｮﾝ情報")
                               : QStringLiteral("TamarackDbugerのﾊﾞｰｼﾞｮﾝ情報"));
-    about.setFixedSize(Dlu(0, 0, 235, 55).size());
     auto* icon = new QLabel(&about);
     icon->setPixmap(style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(32, 32));
     icon->setGeometry(Dlu(11, 17, 21, 20));
@@ -412,13 +412,22 @@ void CMainFrame::OnAppAbout() {
                                     : QStringLiteral("TamarackDbuger Version 0.3"),
                                &about);
     version->setObjectName(QStringLiteral("aboutVersion"));
-    version->setGeometry(Dlu(40, 10, 119, 8));
     auto* line = new QLabel(QStringLiteral("Sega Saturn emulator and debugger"), &about);
-    line->setGeometry(Dlu(40, 25, 119, 8));
+    // The texts keep their places; the box grows when this font needs more room than the
+    // template's.
+    const QRect textRect = Dlu(40, 10, 119, 8);
+    int textWidth = textRect.width();
+    for (QLabel* label : {version, line}) textWidth = std::max(textWidth, label->sizeHint().width());
+    version->setGeometry(textRect.x(), textRect.y(), textWidth, version->sizeHint().height());
+    line->setGeometry(textRect.x(), Dlu(40, 25, 1, 1).y(), textWidth, line->sizeHint().height());
     auto* ok = new QPushButton(QStringLiteral("OK"), &about);
     ok->setObjectName(QStringLiteral("aboutOk"));
     ok->setDefault(true);
-    ok->setGeometry(Dlu(178, 7, 50, 14));
+    const QRect okRect = Dlu(178, 7, 50, 14);
+    const int okX = std::max(okRect.x(), textRect.x() + textWidth + 12);
+    ok->setGeometry(okX, okRect.y(), okRect.width(), okRect.height());
+    const QSize box = Dlu(0, 0, 235, 55).size();
+    about.setFixedSize(std::max(box.width(), okX + okRect.width() + 10), box.height());
     connect(ok, &QPushButton::clicked, &about, &QDialog::accept);
     about.exec();
 }
