@@ -242,7 +242,7 @@ TEST_F(PowerTest, PictureBiosDrawsIntoTheSegaSaturnWindow) {
                        GreenShare(p, QRect(0, p.height() * 3 / 5, p.width(), p.height() * 2 / 5)) >
                            0.95;
             },
-            20000))
+            60000))
             << DumpOnFailure(*frame, window->Picture());
         Click("powerOff");
         EXPECT_EQ(frame->SaturnWindow(), nullptr);

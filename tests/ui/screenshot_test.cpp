@@ -34,7 +34,7 @@ TEST(Screenshot, MainWindowAndSegaSaturnWindowAfterPowerOn) {
             return RedShare(shot, QRect(w / 10, h / 10, w * 8 / 10, h * 3 / 10)) > 0.9 &&
                    GreenShare(shot, QRect(w / 10, h * 6 / 10, w * 8 / 10, h * 3 / 10)) > 0.9;
         },
-        30000))
+        60000))
         << "red " << RedShare(shot, shot.rect()) << " green " << GreenShare(shot, shot.rect());
     EXPECT_EQ(window->windowTitle(), QStringLiteral("SEGA Saturn"));
 

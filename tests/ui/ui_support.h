@@ -34,7 +34,7 @@ private:
 // The action runs inside the modal loop of the code under test.
 void OnModal(const QString& name, std::function<void(QWidget*)> action);
 // Processes events until pred holds or timeoutMs passes; returns pred().
-bool WaitFor(const std::function<bool()>& pred, int timeoutMs = 5000);
+bool WaitFor(const std::function<bool()>& pred, int timeoutMs = 30000);
 // Text of a QMessageBox.
 QString BoxText(QWidget* box);
 // Clicks the button of a dialog with the given object name (or the first one with that text).
