@@ -37,9 +37,9 @@ int RunDebugger(int argc, char** argv, Variant variant) {
     QApplication::setQuitOnLastWindowClosed(false);
     CDebuggerApp theApp(variant);
     if (!theApp.InitInstance()) return 1;
-    QObject::connect(&app, &QApplication::lastWindowClosed, &app, [&theApp] {
-        if (theApp.MainFrame() != nullptr && !theApp.MainFrame()->isVisible()) QApplication::quit();
-    });
+    // The run ends when the main window closes, whatever other windows are still open.
+    theApp.MainFrame()->SetOnClosed(
+        [] { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); });
     const int result = app.exec();
     theApp.ExitInstance();
     return result;

@@ -61,7 +61,6 @@ CUiHost g_host;
 // Dialog units of the dialog bar's template ("ＭＳ Ｐゴシック" 9) to pixels.
 QRect Dlu(int x, int y, int w, int h) { return QRect(x * 3 / 2, y * 13 / 8, w * 3 / 2, h * 13 / 8); }
 
-
 }  // namespace
 
 CMainFrame* CMainFrame::Instance() { return g_mainFrame.load(std::memory_order_acquire); }
@@ -466,6 +465,7 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     if (m_variant == Variant::V06) SaveBarState(QStringLiteral("BarState"));
     DestroyWindowSteps();
     event->accept();
+    if (m_onClosed) m_onClosed();
 }
 
 void CMainFrame::DestroyWindowSteps() {

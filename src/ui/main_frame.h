@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -84,6 +85,9 @@ public:
     Sh2Snapshot LastSh2Snapshot() const { return m_shownSnapshot; }
     int SnapshotsTaken() const { return m_nSnapshotsTaken; }
 
+    // Called once the window has closed (the program then ends its message loop).
+    void SetOnClosed(std::function<void()> onClosed) { m_onClosed = std::move(onClosed); }
+
     // The one main window of the process (set while it exists).
     static CMainFrame* Instance();
 
@@ -134,6 +138,7 @@ private:
     bool m_bInTransition = false;
     bool m_bCloseRequested = false;
     bool m_bDestroyed = false;
+    std::function<void()> m_onClosed;
 
     std::mutex m_snapshotLock;
     Sh2Snapshot m_pendingSnapshot;

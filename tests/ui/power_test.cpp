@@ -170,6 +170,8 @@ TEST_F(PowerTest, ClosingWhilePoweredOnStopsEverything) {
 
 TEST_F(PowerTest, TransitionsDoNotNestAndClosingWaitsForThem) {
     // While Power On shows its box, a second Power On, a Power Off and closing all wait.
+    int closedCalls = 0;
+    frame->SetOnClosed([&] { ++closedCalls; });
     bool closedDuringBox = true;
     OnModal(QStringLiteral("NeedBiosBox"), [&](QWidget* box) {
         UseBios();
@@ -184,6 +186,7 @@ TEST_F(PowerTest, TransitionsDoNotNestAndClosingWaitsForThem) {
     EXPECT_FALSE(closedDuringBox);
     EXPECT_FALSE(frame->IsPoweredOn());
     EXPECT_TRUE(WaitFor([&] { return !frame->isVisible(); }));  // the deferred close
+    EXPECT_EQ(closedCalls, 1);  // the program's run ends only now
 }
 
 TEST_F(PowerTest, WorkerThreadBoxesDoNotBlockTheWorker) {
