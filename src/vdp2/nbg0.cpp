@@ -175,32 +175,46 @@ constexpr int kCramEntries = 0x800;  // whole 16-bit entries in colour RAM
 
 // One 8 x 8 block of a character placed with flips; row(first, out) gives the 8 texels of
 // the row that starts at character pixel first.
-template <typename RowFn>
-inline void PutBlock(uint16_t* bits, int texW, int x, int y, int flips, int first,
-                     const RowFn& row) {
+template <int kFlips, typename RowFn>
+inline void PutBlock(uint16_t* bits, int texW, int x, int y, int first, const RowFn& row) {
     uint16_t texels[8];
-    const int mirror = (flips & 1) ? 7 : 0;  // no branch per row: flips vary cell by cell
-    const ptrdiff_t step = (flips & 2) ? -ptrdiff_t(texW) : ptrdiff_t(texW);
-    uint16_t* dst = bits + size_t((flips & 2) ? y + 7 : y) * size_t(texW) + x;
+    const ptrdiff_t step = (kFlips & 2) ? -ptrdiff_t(texW) : ptrdiff_t(texW);
+    uint16_t* dst = bits + size_t((kFlips & 2) ? y + 7 : y) * size_t(texW) + x;
     for (int i = 0; i < 8; ++i, dst += step) {
         row(first + i * 8, texels);
-        for (int j = 0; j < 8; ++j) dst[j ^ mirror] = texels[j];
+        if (kFlips & 1) {
+            for (int j = 0; j < 8; ++j) dst[7 - j] = texels[j];
+        } else {
+            std::memcpy(dst, texels, sizeof texels);
+        }
     }
 }
 
-template <typename RowFn>
-inline void PutCell(uint16_t* bits, int texW, int x, int y, int flips, int cellSize,
-                    const RowFn& row) {
+template <int kFlips, typename RowFn>
+inline void PutCellFlipped(uint16_t* bits, int texW, int x, int y, int cellSize,
+                           const RowFn& row) {
     if (cellSize == 8) {
-        PutBlock(bits, texW, x, y, flips, 0, row);
+        PutBlock<kFlips>(bits, texW, x, y, 0, row);
         return;
     }
     for (int a = 0; a < 2; ++a) {
         for (int b = 0; b < 2; ++b) {
-            const int bx = x + 8 * ((flips & 1) ? 1 - b : b);
-            const int by = y + 8 * ((flips & 2) ? 1 - a : a);
-            PutBlock(bits, texW, bx, by, flips, (a * 2 + b) * 64, row);
+            const int bx = x + 8 * ((kFlips & 1) ? 1 - b : b);
+            const int by = y + 8 * ((kFlips & 2) ? 1 - a : a);
+            PutBlock<kFlips>(bits, texW, bx, by, (a * 2 + b) * 64, row);
         }
+    }
+}
+
+// Flips vary cell by cell: one choice per cell, none per row.
+template <typename RowFn>
+inline void PutCell(uint16_t* bits, int texW, int x, int y, int flips, int cellSize,
+                    const RowFn& row) {
+    switch (flips & 3) {
+        case 0: PutCellFlipped<0>(bits, texW, x, y, cellSize, row); break;
+        case 1: PutCellFlipped<1>(bits, texW, x, y, cellSize, row); break;
+        case 2: PutCellFlipped<2>(bits, texW, x, y, cellSize, row); break;
+        default: PutCellFlipped<3>(bits, texW, x, y, cellSize, row); break;
     }
 }
 }  // namespace
