@@ -143,6 +143,7 @@ void CMainFrame::CreateDialogBar() {
     m_pReset->setObjectName(QStringLiteral("reset"));
     m_pReset->setGeometry(Dlu(104, 0, 50, 35));
     auto* label = new QLabel(QStringLiteral("Bios"), panel);
+    label->setObjectName(QStringLiteral("labelBios"));
     label->setGeometry(Dlu(163, 2, 82, 9));
     m_pBiosEdit = new QLineEdit(panel);
     m_pBiosEdit->setObjectName(QStringLiteral("biosPath"));
