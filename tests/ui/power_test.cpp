@@ -309,3 +309,24 @@ TEST_F(PowerTest, SegaSaturnWindowEventsReachTheDisplayThread) {
     Click("powerOff");
     EXPECT_EQ(frame->SaturnWindow(), nullptr);
 }
+
+TEST(PowerEarlier, PictureBiosDrawsWithoutTheHandshake) {
+    CUiScratch scratch;
+    scratch.Dir().Write("picture.bin", PictureBios());
+    CDebuggerApp app(Variant::V03);
+    ASSERT_TRUE(app.InitInstance());
+    CMainFrame& frame = *app.MainFrame();
+    frame.SetBiosPath(QString::fromStdString(scratch.File("picture.bin")));
+    frame.OnPowerOn();
+    auto* window = dynamic_cast<CSaturnWindow*>(frame.SaturnWindow());
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            const QImage p = window->Picture();
+            return !p.isNull() && RedShare(p, QRect(0, 0, p.width(), p.height() * 2 / 5)) > 0.95 &&
+                   GreenShare(p, QRect(0, p.height() * 3 / 5, p.width(), p.height() * 2 / 5)) > 0.95;
+        },
+        60000));
+    frame.OnPowerOff();
+    EXPECT_FALSE(frame.IsPoweredOn());
+}
