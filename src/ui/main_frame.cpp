@@ -61,6 +61,8 @@ CUiHost g_host;
 // Dialog units of the dialog bar's template ("ＭＳ Ｐゴシック" 9) to pixels.
 QRect Dlu(int x, int y, int w, int h) { return QRect(x * 3 / 2, y * 13 / 8, w * 3 / 2, h * 13 / 8); }
 
+constexpr int kMailboxPollMs = 20;
+
 }  // namespace
 
 CMainFrame* CMainFrame::Instance() { return g_mainFrame.load(std::memory_order_acquire); }
@@ -116,6 +118,12 @@ bool CMainFrame::OnCreate() {
     QSettings profile;
     SetBiosPath(profile.value(QStringLiteral("Settings/BiosFileName")).toString());
     connect(m_pMdiArea, &QMdiArea::subWindowActivated, this, [this] { UpdateMenuBar(); });
+    // Worker threads never post to the GUI thread: they leave their news in mailboxes that the
+    // GUI thread looks into on its own time.
+    auto* poll = new QTimer(this);
+    poll->setInterval(kMailboxPollMs);
+    connect(poll, &QTimer::timeout, this, [this] { TakeSnapshot(); });
+    poll->start();
     UpdateMenuBar();
     UpdateCommandUI();
     if (m_variant == Variant::V06) {
@@ -500,14 +508,12 @@ void CMainFrame::PostDebugSnapshot(CSaturn& machine) {
         s.PR = cpu.PR;
         s.PC = cpu.PC;
     }
-    // One post in flight at a time; the GUI thread takes whatever is newest when it gets there.
-    if (!m_bSnapshotPosted.exchange(true)) {
-        QMetaObject::invokeMethod(this, [this] { TakeSnapshot(); }, Qt::QueuedConnection);
-    }
+    // The mailbox holds the newest snapshot; the GUI thread's poll takes it when it gets there.
+    m_bSnapshotPosted.store(true, std::memory_order_release);
 }
 
 void CMainFrame::TakeSnapshot() {
-    m_bSnapshotPosted.store(false);
+    if (!m_bSnapshotPosted.exchange(false, std::memory_order_acq_rel)) return;
     std::lock_guard<std::mutex> lock(m_snapshotLock);
     m_shownSnapshot = m_pendingSnapshot;
     ++m_nSnapshotsTaken;

@@ -7,7 +7,7 @@ namespace ui {
 
 // Installs the message-box handler: a box raised on the GUI thread is shown modally there; one
 // raised on a worker thread is handed to the GUI thread and shown there without blocking the
-// worker. Call once the application object exists.
+// worker. Call on the GUI thread once the application object exists.
 void InstallMessageBoxHandler();
 void RemoveMessageBoxHandler();
 

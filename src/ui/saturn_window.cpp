@@ -4,8 +4,11 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QTimer>
 
 namespace {
+
+constexpr int kPollMs = 8;  // the display thread never posts: the window looks for new pictures
 
 // X11 key codes are the kernel's input codes plus 8; those below 0x59 equal the PC scan codes
 // of set 1, the arrows need the extended codes.
@@ -51,6 +54,10 @@ CSaturnWindow::CSaturnWindow(CD3DWnd* display)
     setFocusPolicy(Qt::StrongFocus);
     resize(640, 480);
     display->SetPresenter(this);
+    auto* poll = new QTimer(this);
+    poll->setInterval(kPollMs);
+    connect(poll, &QTimer::timeout, this, [this] { Poll(); });
+    poll->start();
 }
 
 CSaturnWindow::~CSaturnWindow() = default;
@@ -68,20 +75,24 @@ bool CSaturnWindow::Present(const uint32_t* pixels, int width, int height, int p
             for (int x = 0; x < width; ++x) out[x] = 0xFF000000u | row[x];
         }
     }
-    if (!m_bPosted.exchange(true)) {
-        QMetaObject::invokeMethod(this, [this] { TakePicture(); }, Qt::QueuedConnection);
-    }
+    m_bPosted.store(true, std::memory_order_release);
     return true;
 }
 
 void CSaturnWindow::OnFullScreen(bool fullScreen) {
-    QMetaObject::invokeMethod(
-        this, [this, fullScreen] { fullScreen ? showFullScreen() : showNormal(); },
-        Qt::QueuedConnection);
+    m_nFullScreenRequest.store(fullScreen ? 1 : 0, std::memory_order_release);
+}
+
+// The GUI thread's look into the mailboxes the display thread fills.
+void CSaturnWindow::Poll() {
+    const int request = m_nFullScreenRequest.exchange(-1, std::memory_order_acq_rel);
+    if (request == 1) showFullScreen();
+    if (request == 0) showNormal();
+    TakePicture();
 }
 
 void CSaturnWindow::TakePicture() {
-    m_bPosted.store(false);
+    if (!m_bPosted.exchange(false, std::memory_order_acq_rel)) return;
     {
         std::lock_guard<std::mutex> lock(m_lock);
         m_shown = m_pending.copy();

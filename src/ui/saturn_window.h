@@ -17,8 +17,8 @@ public:
     explicit CSaturnWindow(CD3DWnd* display);
     ~CSaturnWindow() override;
 
-    // Display thread: keeps a copy of the picture and asks the GUI thread to repaint (one
-    // request in flight at a time; the newest picture wins). Never waits for the GUI thread.
+    // Display thread: keeps a copy of the picture for the GUI thread, which looks for it on its
+    // own time (the newest picture wins). Never waits for the GUI thread.
     bool Present(const uint32_t* pixels, int width, int height, int pitch) override;
     void OnFullScreen(bool fullScreen) override;
 
@@ -43,6 +43,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void Poll();
     void TakePicture();
     void Post(DisplayEvent::Type type, bool minimised = false, bool active = true);
 
@@ -50,6 +51,7 @@ private:
     std::mutex m_lock;
     QImage m_pending;
     std::atomic<bool> m_bPosted{false};
+    std::atomic<int> m_nFullScreenRequest{-1};  // -1 none, 0 window, 1 full screen
     QImage m_shown;
     QImage m_scaled;  // the picture at the window's size
     uint64_t m_nShown = 0;
