@@ -4,33 +4,19 @@
 // (the rasteriser's share).
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
-#include <fstream>
 #include <random>
 #include <vector>
 
 #include "display/d3d_wnd.h"
+#include "bench_support.h"
 #include "machine/saturn.h"
 #include "platform/d3d_device.h"
 #include "vdp2/vdp2.h"
 
 namespace {
 
-std::string WriteSpinBios() {
-    std::vector<char> bios(0x80000, 0);
-    const unsigned char head[] = {0x00, 0x00, 0x01, 0x00, 0x06, 0x10, 0x00, 0x00};
-    std::copy(std::begin(head), std::end(head), bios.begin());
-    const unsigned char spin[] = {0xAF, 0xFE, 0x00, 0x09};
-    std::copy(std::begin(spin), std::end(spin), bios.begin() + 0x100);
-    auto dir = std::filesystem::temp_directory_path() / "tamarack-display-bench";
-    std::filesystem::create_directories(dir);
-    std::filesystem::current_path(dir);
-    std::ofstream(dir / "bios.bin", std::ios::binary).write(bios.data(), long(bios.size()));
-    return (dir / "bios.bin").string();
-}
-
 void BM_ComposeFiveLayers(benchmark::State& state) {
-    CSaturn machine(WriteSpinBios());
+    CSaturn machine(WriteSpinBios("tamarack-display-bench"));
     machine.m_nPowerOffDelayMs = 0;
     machine.PowerOn(false);
     CVdp2& vdp2 = *machine.m_pVdp2;

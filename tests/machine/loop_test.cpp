@@ -137,13 +137,21 @@ TEST(Loop, EarlierProgramRefreshesEveryIterationInDebugMode) {
     EXPECT_EQ(f.host.refreshCount, 7);
 }
 
-TEST(Loop, ThreadStartsPausesStepsAndStops) {
+// A machine powered on with its emulation thread.
+struct ThreadedMachine {
+    ThreadedMachine() : m((dir.Write("bios.bin", SpinBios()), dir.File("bios.bin"))) {
+        m.m_nPowerOffDelayMs = 0;
+        m.PowerOn();
+    }
     CScratchDir dir;
     CRecordingHost host;
-    dir.Write("bios.bin", SpinBios());
-    CSaturn m(dir.File("bios.bin"));
-    m.m_nPowerOffDelayMs = 0;
-    m.PowerOn();
+    CSaturn m;
+};
+
+TEST(Loop, ThreadStartsPausesStepsAndStops) {
+    ThreadedMachine t;
+    CSaturn& m = t.m;
+    CRecordingHost& host = t.host;
     while (!m.m_bRunning.load()) platform::Sleep(1);
     m.Pause();
     while (host.refreshCount == 0) platform::Sleep(1);
@@ -159,12 +167,8 @@ TEST(Loop, ThreadStartsPausesStepsAndStops) {
 }
 
 TEST(Loop, PowerOffDuringTheStartDelayStopsTheLoop) {
-    CScratchDir dir;
-    CRecordingHost host;
-    dir.Write("bios.bin", SpinBios());
-    CSaturn m(dir.File("bios.bin"));
-    m.m_nPowerOffDelayMs = 0;
-    m.PowerOn();
+    ThreadedMachine t;
+    CSaturn& m = t.m;
     m.PowerOff();  // well within the 100 ms start delay
     EXPECT_FALSE(m.IsPoweredOn());
     EXPECT_FALSE(m.ThreadRunning());
