@@ -337,6 +337,7 @@ void CMainFrame::OnPowerOn() {
     }
     m_pSaturn = new CSaturn(path.toLocal8Bit().toStdString(), m_variant);
     m_pSaturn->SetBreakPoints(m_breakPoints);
+    if (m_variant == Variant::V06) m_pSaturn->m_bDebugMode = 1;  // read only by the earlier loop
     m_pD3DWnd = ui::CreateDisplay();
     m_pSaturnWindow = ui::CreateSaturnWindow(m_pD3DWnd);  // receives the display's pictures
     m_displayLink.Attach(m_pD3DWnd);

@@ -90,6 +90,7 @@ TEST_F(PowerTest, CyclesPowerOnAndOffWithTheEmulationThread) {
         ASSERT_TRUE(frame->IsPoweredOn());
         CSaturn* machine = frame->Machine();
         EXPECT_EQ(machine->m_variant, Variant::V06);
+        EXPECT_EQ(machine->m_bDebugMode.load(), 1);
         ASSERT_TRUE(WaitFor([&] { return machine->m_bRunning.load() == 1; }));
         Click("powerOn");  // a second Power On creates nothing
         EXPECT_EQ(frame->Machine(), machine);
