@@ -48,6 +48,23 @@ uint16_t PackColor(const PixelFormat& format, uint8_t r, uint8_t g, uint8_t b) {
                     PackChannel(b, format.blueMask));
 }
 
+ChannelPacking ChannelPacking::Of(const PixelFormat& format) {
+    return ChannelPacking{MaskShift(format.redMask),   MaskLoss(format.redMask),
+                          MaskShift(format.greenMask), MaskLoss(format.greenMask),
+                          MaskShift(format.blueMask),  MaskLoss(format.blueMask)};
+}
+
+bool IsPlainRgb16(const PixelFormat& format) {
+    return !(format.flags & (kPfFourCC | kPfAlphaPixels | kPfLuminance | kPfBumpMap)) &&
+           format.fourCC == 0 && format.bitCount == 16;
+}
+
+int PowerOfTwoAtLeast(int n) {
+    int p = 1;
+    while (p < n) p <<= 1;
+    return p;
+}
+
 // Expands a channel field to 8 bits by repeating its bits.
 static uint32_t ExpandChannel(uint32_t texel, uint32_t mask, uint32_t absent) {
     if (mask == 0) return absent;

@@ -59,6 +59,28 @@ int MaskLoss(uint32_t mask);
 // Packs 8-bit channels into a texel of the format by truncation.
 uint16_t PackColor(const PixelFormat& format, uint8_t r, uint8_t g, uint8_t b);
 
+// Where a 16-bit format puts each 8-bit channel, worked out once for packing many texels.
+struct ChannelPacking {
+    int redShift = 0, redLoss = 0, greenShift = 0, greenLoss = 0, blueShift = 0, blueLoss = 0;
+
+    static ChannelPacking Of(const PixelFormat& format);
+    static uint16_t Channel(uint32_t c, int shift, int loss) {
+        const uint32_t v = loss >= 0 ? c >> loss : c << -loss;
+        return uint16_t(v << shift);
+    }
+    uint16_t Red(uint32_t c) const { return Channel(c, redShift, redLoss); }
+    uint16_t Green(uint32_t c) const { return Channel(c, greenShift, greenLoss); }
+    uint16_t Blue(uint32_t c) const { return Channel(c, blueShift, blueLoss); }
+    uint16_t Pack(uint32_t r, uint32_t g, uint32_t b) const {
+        return uint16_t(Red(r) | Green(g) | Blue(b));
+    }
+};
+
+// A plain 16-bit RGB texture format: no FourCC code, alpha, luminance or bump map.
+bool IsPlainRgb16(const PixelFormat& format);
+// The smallest power of two not below n (1 for n <= 1).
+int PowerOfTwoAtLeast(int n);
+
 // The device's capabilities.
 struct Caps {
     bool pow2 = true;        // textures must have power-of-two sizes

@@ -95,8 +95,8 @@ public:
     CVdp1* m_pVdp1 = nullptr;
     d3d::CDevice* m_pDevice = nullptr;
     std::deque<Vdp1TextureEntry> m_TextureCache;
-    int m_nRedShift = -1, m_nRedLoss = -1, m_nGreenShift = -1, m_nGreenLoss = -1,
-        m_nBlueShift = -1, m_nBlueLoss = -1;
+    d3d::ChannelPacking m_packing;  // of the first texture's format
+    bool m_bPackingKnown = false;
 
     // Erase-and-change mode: whether the next write of FBCR erases (the first one plots).
     uint8_t m_bEraseNext = 0;

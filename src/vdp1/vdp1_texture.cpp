@@ -10,12 +10,6 @@
 
 namespace {
 
-int PowerOfTwoAtLeast(int n) {
-    int p = 1;
-    while (p < n) p <<= 1;
-    return p;
-}
-
 // Bounded VRAM reads for the fills: bytes past the end of VRAM read as 0.
 struct VramReader {
     const uint8_t* data;
@@ -27,8 +21,7 @@ struct VramReader {
 }  // namespace
 
 uint16_t CVdp1Renderer::Pack(int r, int g, int b) const {
-    return uint16_t(((b >> m_nBlueLoss) << m_nBlueShift) | ((g >> m_nGreenLoss) << m_nGreenShift) |
-                    ((r >> m_nRedLoss) << m_nRedShift));
+    return m_packing.Pack(uint32_t(r), uint32_t(g), uint32_t(b));
 }
 
 bool CVdp1Renderer::MatchesTexture(uint16_t colr, uint16_t srca, const Vdp1TextureEntry& entry) {
@@ -46,34 +39,26 @@ d3d::TexturePtr CVdp1Renderer::CreateTexture(int width, int height, int* finalSi
     if (m_pDevice->GetCaps(&caps) != d3d::kOk) return nullptr;
     int w = width, h = height;
     if (caps.pow2) {
-        w = PowerOfTwoAtLeast(w);
-        h = PowerOfTwoAtLeast(h);
+        w = d3d::PowerOfTwoAtLeast(w);
+        h = d3d::PowerOfTwoAtLeast(h);
     }
     if (caps.squareOnly) w = h = std::max(w, h);
     finalSize[0] = w;
     finalSize[1] = h;
 
-    // The first plain 16-bit format: no FourCC code, alpha, luminance or bump map.
+    // The first plain 16-bit RGB format the device offers.
     d3d::PixelFormat format;
     bool found = false;
     m_pDevice->EnumTextureFormats([&](const d3d::PixelFormat& f) {
-        const uint32_t excluded =
-            d3d::kPfFourCC | d3d::kPfAlphaPixels | d3d::kPfLuminance | d3d::kPfBumpMap;
-        if (f.bitCount == 16 && (f.flags & excluded) == 0) {
-            format = f;
-            found = true;
-            return false;
-        }
-        return true;
+        if (!d3d::IsPlainRgb16(f)) return true;
+        format = f;
+        found = true;
+        return false;
     });
     if (!found) return nullptr;
-    if (m_nRedShift == -1) {
-        m_nRedShift = d3d::MaskShift(format.redMask);
-        m_nRedLoss = d3d::MaskLoss(format.redMask);
-        m_nGreenShift = d3d::MaskShift(format.greenMask);
-        m_nGreenLoss = d3d::MaskLoss(format.greenMask);
-        m_nBlueShift = d3d::MaskShift(format.blueMask);
-        m_nBlueLoss = d3d::MaskLoss(format.blueMask);
+    if (!m_bPackingKnown) {
+        m_packing = d3d::ChannelPacking::Of(format);
+        m_bPackingKnown = true;
     }
     d3d::TexturePtr texture;
     if (m_pDevice->CreateTexture(w, h, format, &texture) != d3d::kOk || !texture) return nullptr;
@@ -100,7 +85,7 @@ void CVdp1Renderer::FillTextureBank(d3d::CTexture*, uint16_t, uint16_t, int, int
 
 void CVdp1Renderer::FillTextureLut(d3d::CTexture* texture, uint16_t srca, uint16_t colr, int w,
                                    int h) {
-    if (m_pVdp1 == nullptr || m_nRedShift < 0) return;
+    if (m_pVdp1 == nullptr || !m_bPackingKnown) return;
     uint16_t* bits = texture->Lock();
     if (bits == nullptr) return;
     const VramReader vram{m_pVdp1->m_pVram->m_pData, m_pVdp1->m_pVram->m_nSize};
@@ -128,7 +113,7 @@ void CVdp1Renderer::FillTextureLut(d3d::CTexture* texture, uint16_t srca, uint16
 
 void CVdp1Renderer::FillTextureRgb(d3d::CTexture* texture, uint16_t srca, uint16_t, int w,
                                    int h) {
-    if (m_pVdp1 == nullptr || m_nRedShift < 0) return;
+    if (m_pVdp1 == nullptr || !m_bPackingKnown) return;
     uint16_t* bits = texture->Lock();
     if (bits == nullptr) return;
     const VramReader vram{m_pVdp1->m_pVram->m_pData, m_pVdp1->m_pVram->m_nSize};

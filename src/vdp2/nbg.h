@@ -76,9 +76,7 @@ public:
     int32_t m_nLayerIndex = LAYER_NBG0;
     int32_t m_nCramOffset = 0;
     uint8_t m_bTransparent = 0;
-    int32_t m_nRedShift = 0, m_nRedLoss = 0;
-    int32_t m_nGreenShift = 0, m_nGreenLoss = 0;
-    int32_t m_nBlueShift = 0, m_nBlueLoss = 0;
+    d3d::ChannelPacking m_packing;  // of the texture's format
     int32_t m_anPlaneAddr[4] = {};
     int32_t m_nPatternBank = 0;
     int32_t m_nCharBank = 0;

@@ -12,22 +12,6 @@ constexpr int kBaseTextureWidth = 320;
 constexpr int kBaseTextureHeight = 224;
 constexpr int kLastCellRow = 248;  // rows below this one are never written by a cell
 
-int RoundUpPow2(int v) {
-    int p = 1;
-    while (p < v) p <<= 1;
-    return p;
-}
-
-bool UsableFormat(const d3d::PixelFormat& f) {
-    return !(f.flags & (d3d::kPfFourCC | d3d::kPfAlphaPixels | d3d::kPfLuminance |
-                        d3d::kPfBumpMap)) &&
-           f.fourCC == 0 && f.bitCount == 16;
-}
-
-uint16_t PackChannel(uint32_t c, int shift, int loss) {
-    const uint32_t v = loss >= 0 ? c >> loss : c << -loss;
-    return uint16_t(v << shift);
-}
 }  // namespace
 
 // NBG0's fields in the register file.
@@ -64,8 +48,8 @@ int CNbg0::CreateTexture(CVdp2* vdp2, d3d::CDevice* device) {
     int width = kBaseTextureWidth;
     int height = kBaseTextureHeight;
     if (caps.pow2) {
-        width = RoundUpPow2(width);
-        height = RoundUpPow2(height);
+        width = d3d::PowerOfTwoAtLeast(width);
+        height = d3d::PowerOfTwoAtLeast(height);
     }
     if (caps.squareOnly) width = height = std::max(width, height);
 
@@ -74,12 +58,7 @@ int CNbg0::CreateTexture(CVdp2* vdp2, d3d::CDevice* device) {
     device->EnumTextureFormats(
         [&](const d3d::PixelFormat& f) { return TextureFormatCallback(f, &format, &found); });
     if (!found) return 0;
-    m_nRedShift = d3d::MaskShift(format.redMask);
-    m_nRedLoss = d3d::MaskLoss(format.redMask);
-    m_nGreenShift = d3d::MaskShift(format.greenMask);
-    m_nGreenLoss = d3d::MaskLoss(format.greenMask);
-    m_nBlueShift = d3d::MaskShift(format.blueMask);
-    m_nBlueLoss = d3d::MaskLoss(format.blueMask);
+    m_packing = d3d::ChannelPacking::Of(format);
 
     d3d::TexturePtr texture;
     if (device->CreateTexture(width, height, format, &texture) != d3d::kOk || !texture) return 0;
@@ -95,7 +74,7 @@ int CNbg0::CreateTexture(CVdp2* vdp2, d3d::CDevice* device) {
 
 bool CNbg0::TextureFormatCallback(const d3d::PixelFormat& format, d3d::PixelFormat* chosen,
                                   bool* found) {
-    if (!UsableFormat(format)) return true;
+    if (!d3d::IsPlainRgb16(format)) return true;
     *chosen = format;
     *found = true;
     return false;
@@ -113,11 +92,10 @@ void CNbg0::ClearTexture() {
 // ---- Texels ----
 
 uint16_t CNbg0::PackTexel(uint8_t r, uint8_t g, uint8_t b) const {
-    return PackChannel(r, m_nRedShift, m_nRedLoss) | PackChannel(g, m_nGreenShift, m_nGreenLoss) |
-           PackChannel(b, m_nBlueShift, m_nBlueLoss);
+    return m_packing.Pack(r, g, b);
 }
 
-uint16_t CNbg0::KeyTexel() const { return PackChannel(0xFF, m_nBlueShift, m_nBlueLoss); }
+uint16_t CNbg0::KeyTexel() const { return m_packing.Blue(0xFF); }
 
 bool CNbg0::OffsetActive() const {
     const int k = m_nLayerIndex;
@@ -151,9 +129,9 @@ void CNbg0::PrepareTexels() {
     for (int c = 0; c < 256; ++c) {
         uint8_t r = uint8_t(c), g = uint8_t(c), b = uint8_t(c);
         ApplyColorOffset(r, g, b);
-        m_redTexel[c] = PackChannel(r, m_nRedShift, m_nRedLoss);
-        m_greenTexel[c] = PackChannel(g, m_nGreenShift, m_nGreenLoss);
-        m_blueTexel[c] = PackChannel(b, m_nBlueShift, m_nBlueLoss);
+        m_redTexel[c] = m_packing.Red(r);
+        m_greenTexel[c] = m_packing.Green(g);
+        m_blueTexel[c] = m_packing.Blue(b);
     }
     m_nKeyTexel = KeyTexel();
 }

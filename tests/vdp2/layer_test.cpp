@@ -34,8 +34,8 @@ TEST(LayerTextureTest, CreationFollowsTheDeviceCaps) {
         EXPECT_EQ(layer.m_pTexture->Width(), c.width);
         // The first 16-bit format without alpha: R5G6B5 (A1R5G5B5 comes first but has alpha).
         EXPECT_EQ(layer.m_pTexture->Format().greenMask, 0x07E0u);
-        EXPECT_EQ(layer.m_nRedShift, 11);
-        EXPECT_EQ(layer.m_nGreenLoss, 2);
+        EXPECT_EQ(layer.m_packing.redShift, 11);
+        EXPECT_EQ(layer.m_packing.greenLoss, 2);
         EXPECT_EQ(layer.m_pTexture->ColorKey(), 0x001F);  // pure blue
         EXPECT_EQ(layer.m_pTexture->Texel(c.width - 1, c.height - 1), 0);
     }
@@ -70,8 +70,8 @@ TEST(LayerTextureTest, FailuresLeaveTheLayerDetached) {
     d3d::CDevice device(desc);
     CNbg2 layer;
     ASSERT_EQ(layer.CreateTexture(&vdp2, &device), 1);
-    EXPECT_EQ(layer.m_nRedShift, 10);
-    EXPECT_EQ(layer.m_nGreenLoss, 3);
+    EXPECT_EQ(layer.m_packing.redShift, 10);
+    EXPECT_EQ(layer.m_packing.greenLoss, 3);
     EXPECT_EQ(layer.m_pTexture->ColorKey(), 0x001F);
 }
 
