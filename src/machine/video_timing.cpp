@@ -9,6 +9,7 @@
 #include "vdp2/vdp2.h"
 
 namespace {
+constexpr int32_t kSlotsPerLine = 320;
 constexpr uint16_t kTvstatVblank = 0x8;
 constexpr uint16_t kTvstatHblank = 0x4;
 constexpr uint16_t kTvstatOdd = 0x2;
@@ -32,7 +33,7 @@ void CVideoTiming::OnVBlankOut() {
         WaitDisplayFrame();  // only flags the frame in this program
         return;
     }
-    m_nSlotCountdown = m_nLines * 320;
+    m_nSlotCountdown = m_nLines * kSlotsPerLine;
     m_pScu->InterruptSatus.fetch_or(kIntVBlankOut, std::memory_order_relaxed);
     m_nTimer1Countdown = 7000000;
     m_nTimer1Delay = 0;
@@ -44,7 +45,8 @@ void CVideoTiming::TickSlot() {
         m_pScu->InterruptSatus.fetch_or(kIntSpriteDrawEndV03, std::memory_order_relaxed);
     }
     if (m_nSlotCountdown == 0) OnVBlankIn();
-    if (m_nSlotCountdown % m_nSlotsPerLine == 0) {
+    // m_nSlotsPerLine is 320 for the object's life: a constant divisor keeps this cheap.
+    if (m_nSlotCountdown % kSlotsPerLine == 0) {
         OnHBlankIN();
         uint16_t& tvstat = m_pVdp2->m_awRegs[VDP2_TVSTAT];
         if (m_bOddField) {

@@ -30,7 +30,7 @@ public:
     int32_t m_nLine = 0;
     int32_t m_nSlotCountdown = -1;
     int32_t m_nLines = 224;
-    int32_t m_nSlotsPerLine = 320;
+    const int32_t m_nSlotsPerLine = 320;
     uint8_t m_bOddField = 0;
     CScu* m_pScu;
     CVdp2* m_pVdp2;
