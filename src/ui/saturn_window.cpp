@@ -107,19 +107,9 @@ void CSaturnWindow::paintEvent(QPaintEvent*) {
         painter.fillRect(rect(), Qt::black);
         return;
     }
-    // Nearest-pixel scaling done here: the picture is drawn 1:1, so no thread of Qt's pool
-    // takes part in painting.
-    const int w = width(), h = height();
-    if (m_scaled.width() != w || m_scaled.height() != h) {
-        m_scaled = QImage(w, h, QImage::Format_RGB32);
-    }
-    const int sw = m_shown.width(), sh = m_shown.height();
-    for (int y = 0; y < h; ++y) {
-        const auto* src = reinterpret_cast<const uint32_t*>(m_shown.constScanLine(y * sh / h));
-        auto* dst = reinterpret_cast<uint32_t*>(m_scaled.scanLine(y));
-        for (int x = 0; x < w; ++x) dst[x] = src[x * sw / w];
-    }
-    painter.drawImage(0, 0, m_scaled);
+    // Stretched over the whole window, nearest pixel.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.drawImage(rect(), m_shown);
 }
 
 uint8_t CSaturnWindow::ScanCode(const QKeyEvent& event) {

@@ -53,7 +53,6 @@ private:
     std::atomic<bool> m_bPosted{false};
     std::atomic<int> m_nFullScreenRequest{-1};  // -1 none, 0 window, 1 full screen
     QImage m_shown;
-    QImage m_scaled;  // the picture at the window's size
     uint64_t m_nShown = 0;
     bool m_bAllowClose = false;
 };
