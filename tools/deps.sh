@@ -1,19 +1,42 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the build, the tests and the program need (as root).
+# Installs the Debian 12 packages that are missing: those the build, the tests and the program
+# need, or with "program" only those building and running the program needs. As root it installs
+# them itself; as another user through sudo, and where that cannot be done it prints the one
+# apt-get line to run as root and fails. Nothing missing: it asks nobody for anything.
 set -euo pipefail
-packages=(
-    cmake ninja-build g++ pkg-config
+program_packages=(cmake ninja-build g++ pkg-config qt6-base-dev libcdio-dev fonts-noto-cjk)
+test_packages=(
     libgtest-dev libgmock-dev libbenchmark-dev libpng-dev
     binutils-sh-elf binutils-m68k-linux-gnu
-    qt6-base-dev libcdio-dev
-    xvfb xauth fonts-noto-cjk
+    xvfb xauth
 )
+case "${1:-all}" in
+    all) packages=("${program_packages[@]}" "${test_packages[@]}") ;;
+    program) packages=("${program_packages[@]}") ;;
+    *) echo "usage: bash tools/deps.sh [program]" >&2; exit 2 ;;
+esac
+
+# One query for all: packages dpkg has never heard of come back on stderr only.
+installed=$(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null |
+    awk '$NF == "installed" { print $1 }') || true
 missing=()
 for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    grep -qxF "$p" <<<"$installed" || missing+=("$p")
 done
-if [ ${#missing[@]} -gt 0 ]; then
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+install=(apt-get install -y -q --no-install-recommends "${missing[@]}")
+if [ "$(id -u)" -eq 0 ]; then
     export DEBIAN_FRONTEND=noninteractive
     apt-get update -q
-    apt-get install -y -q --no-install-recommends "${missing[@]}"
+    "${install[@]}"
+    exit 0
 fi
+echo "Missing packages: ${missing[*]}" >&2
+if command -v sudo >/dev/null && echo "Installing them through sudo." >&2 &&
+    sudo apt-get update -q && sudo "${install[@]}"; then
+    exit 0
+fi
+echo "Could not install them. Run this as root, then run the command again:" >&2
+echo "    ${install[*]}" >&2
+exit 1
