@@ -211,7 +211,10 @@ public:
         if (usp != r[15]) return diff("usp", usp, r[15]);
         if (ssp != r[16]) return diff("ssp", ssp, r[16]);
         if (c.sr != r[17]) return diff("sr", c.sr, r[17]);
-        if (c.pc != r[18] - 4) return diff("pc", c.pc, r[18] - 4);
+        // The model's PC is its prefetch address, 4 past the next instruction, except after STOP,
+        // which stops without prefetching.
+        const uint32_t pc = (c.interrupt_state & 1) ? r[18] : r[18] - 4;
+        if (c.pc != pc) return diff("pc", c.pc, pc);
         for (const auto& [address, word] : v.after.ram) {
             if (PeekWord(address) != word) return diff(("ram " + std::to_string(address)).c_str(), PeekWord(address), word);
         }
@@ -248,6 +251,10 @@ bool LineZero(uint32_t op) { return op < 0x1000; }
 
 const Family kFamilies[] = {
     {"NOP", nullptr},
+    {"RESET", nullptr},
+    {"STOP", nullptr},
+    {"RTE", nullptr},
+    {"TRAP", nullptr},
     {"ORItoCCR", nullptr},
     {"ORItoSR", nullptr},
     {"ANDItoCCR", nullptr},
