@@ -34,6 +34,9 @@
 //   pair. Every word left unclaimed runs m68k_illegal_instruction; claiming a word twice is
 //   counted (m68k_table_conflicts()) and fails the tests.
 // - m68k_static_for<N>([&]<int I>() { ... }) instantiates a handler template per value.
+// - Claimed so far: line 0 (m68k_line0.cpp); MOVE.B, MOVE.L and MOVE.W/MOVEA.W into D0-D3,
+//   A0-A3 and the absolute addresses (m68k_move.cpp; m68k_add_move_word adds the other
+//   registers); NOP, STOP, RESET, RTE and TRAP #n (m68k_system.cpp).
 #pragma once
 
 #include <cstdint>
@@ -216,14 +219,14 @@ constexpr int m68k_ea_cycles(int m, int size) {
 template <int M, int S>
 struct M68kEa {
     static constexpr int kCycles = m68k_ea_cycles(M, S);
-    static constexpr uint32_t kStep(uint32_t reg) { return (S == 1 && reg == 7) ? 2 : S; }
+    static constexpr uint32_t Step(uint32_t reg) { return (S == 1 && reg == 7) ? 2 : S; }
     uint32_t reg;
     uint32_t addr;  // the address, or the immediate value
 
     M68K_INLINE void Prepare(uint32_t r) {
         reg = r;
         if constexpr (M == kEaInd || M == kEaPostInc) addr = m68k_context.a[r];
-        else if constexpr (M == kEaPreDec) addr = m68k_context.a[r] - kStep(r);
+        else if constexpr (M == kEaPreDec) addr = m68k_context.a[r] - Step(r);
         else if constexpr (M == kEaDisp) addr = m68k_context.a[r] + m68k_sext<2>(m68k_fetch());
         else if constexpr (M == kEaIndex) addr = m68k_context.a[r] + m68k_index_ea();
         else if constexpr (M == kEaAbsW) addr = m68k_sext<2>(m68k_fetch());
@@ -252,7 +255,7 @@ struct M68kEa {
         else if constexpr (m68k_ea_memory_alterable(M)) m68k_write<S>(addr, v);
     }
     M68K_INLINE void Finish() const {
-        if constexpr (M == kEaPostInc) m68k_context.a[reg] = addr + kStep(reg);
+        if constexpr (M == kEaPostInc) m68k_context.a[reg] = addr + Step(reg);
         else if constexpr (M == kEaPreDec) m68k_context.a[reg] = addr;
     }
 };

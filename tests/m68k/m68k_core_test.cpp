@@ -337,6 +337,29 @@ TEST_F(CoreTest, OutOfBoundsPcs) {
     EXPECT_EQ(m68k_context.pc, kNops + 4);
 }
 
+TEST_F(CoreTest, ExtensionWordPastTheRegionReadsAllOnesAndEndsTheCall) {
+    m_fetch[0].high = kAndiSr + 1;  // ANDI's immediate word lies outside
+    Start(kAndiSr);
+    uint32_t result;
+    EXPECT_EQ(Run(100, &result), 20u);
+    EXPECT_EQ(result, M68K_RUN_DONE);
+    EXPECT_EQ(m68k_context.sr, 0x2700u);  // ANDed with 0xFFFF
+    EXPECT_EQ(m68k_context.pc, kAndiSr + 4);
+    EXPECT_EQ(m68k_execute(10), M68K_RUN_OUT_OF_BOUNDS);
+    EXPECT_EQ(m68k_fetch_word(kAndiSr), 0x027Cu);
+    EXPECT_EQ(m68k_fetch_word(kAndiSr + 2), 0xFFFFFFFFu);
+}
+
+TEST_F(CoreTest, InterruptLeadingOutOfEveryRegionEndsTheCall) {
+    m68k_interrupt(4, 0x40);
+    PokeLong(0x40 * 4, 0x300000);
+    Start(kNops, 0x2000);
+    uint32_t result;
+    EXPECT_EQ(Run(10, &result), 44u);
+    EXPECT_EQ(result, M68K_RUN_OUT_OF_BOUNDS);
+    EXPECT_EQ(m68k_context.pc, 0x300000u);
+}
+
 TEST_F(CoreTest, UpperAddressByteOfThePcIsKept) {
     Start(0x5A000000 | kNops);
     Run(1);

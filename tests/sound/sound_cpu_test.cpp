@@ -112,4 +112,17 @@ TEST(SoundCpuTest, EarlierProgramReportsOutOfBoundsAndReset) {
     EXPECT_EQ(resets.Sound(0x80C, ACCESS_WORD), 0u);  // nothing after the RESET ran
 }
 
+TEST(SoundMemoryTest, OddOffsetsAndTheLastBytes) {
+    MachineFixture f;
+    const uint32_t base = 0x05A00000;
+    f.Write(base + 0x200, 0x11223344, ACCESS_LONG);
+    EXPECT_EQ(f.Read(base + 0x201, ACCESS_LONG), 0x11223344u);  // bit 0 plays no part in a long
+    EXPECT_EQ(f.Read(base + 0x201, ACCESS_WORD), 0x2233u);
+    f.Write(base + 0x201, 0x5566AABB, ACCESS_LONG);
+    EXPECT_EQ(f.Read(base + 0x200, ACCESS_LONG), 0x5566AABBu);
+    EXPECT_EQ(f.Read(base + 0x1FFFFE, ACCESS_WORD), 0u);  // zero-filled at Power On
+    f.Write(base + 0x1FFFFF, 0xABCD, ACCESS_WORD);
+    EXPECT_EQ(f.Read(base + 0x1FFFFF, ACCESS_BYTE), 0xABu);
+}
+
 }  // namespace
