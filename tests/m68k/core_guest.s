@@ -53,3 +53,8 @@ nops:                           | 0x1000
 
         .org    0xa00           | 0x1a00
         rte
+
+        .org    0xb00           | 0x1b00: sets T
+        eori.w  #0x8000,%sr
+        nop
+        nop

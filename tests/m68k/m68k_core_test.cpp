@@ -22,6 +22,7 @@ enum : uint32_t {
     kCallbackWrite = 0x1800,
     kMoveNops = 0x1900,
     kRte = 0x1A00,
+    kSetTrace = 0x1B00,
     kStack = 0x8000,
     kUserStack = 0x6000,
 };
@@ -287,6 +288,17 @@ TEST_F(CoreTest, TraceRunsOneInstructionThenTheTraceException) {
     EXPECT_EQ(PeekLong(frame + 2), kMoveNops + 2);
     EXPECT_EQ(PeekWord(frame), 0xA704u);  // Z from the MOVE of D1 = 0
     EXPECT_EQ(m68k_context.sr & 0x8000, 0u);
+}
+
+TEST_F(CoreTest, SettingTTracesTheNextInstruction) {
+    PokeLong(9 * 4, kNops);
+    Start(kSetTrace);
+    // EORI 20; the status check arms the trace: NOP 4, trace 34, then one NOP of the budget left.
+    EXPECT_EQ(Run(60), 62u);
+    EXPECT_EQ(PeekLong(kStack - 4), kSetTrace + 6);
+    EXPECT_EQ(PeekWord(kStack - 6), 0xA700u);
+    EXPECT_EQ(m68k_context.sr, 0x2700u);
+    EXPECT_EQ(m68k_context.pc, kNops + 2);
 }
 
 uint32_t g_requestLevel = 0;
