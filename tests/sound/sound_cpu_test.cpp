@@ -15,7 +15,7 @@ namespace {
 
 constexpr uint32_t kSound = 0x25A00000;
 constexpr uint32_t kResetPcConfig = 0x06000008;
-constexpr uint32_t kMain = 0x400, kResets = 0x500, kLeaves = 0x600;
+constexpr uint32_t kMain = 0x400, kResets = 0x500, kLeaves = 0x600, kCounts = 0x700;
 constexpr int64_t kBeforeSmpcPoll = 90000;
 constexpr int64_t kPastSmpcPoll = 20000;
 
@@ -52,31 +52,42 @@ TEST(SoundCpuTest, RunsOnlyAfterSndonAndSeesTheSoundMemory) {
         SCOPED_TRACE(variant == Variant::V06 ? "v0.6" : "v0.3");
         SoundCpu f(variant, kMain);
         EXPECT_EQ(f.Sound(4), kMain);  // placed by the SH-2
-        EXPECT_EQ(f.Sound(0x800), 0u);
+        EXPECT_EQ(f.Sound(0x3000), 0u);
         EXPECT_EQ(f.Cpu().m_bSoundOn, 0);
         EXPECT_EQ(f.Count("m68k : Reset\r\n"), 0);
 
         f.m.RunIterations(kPastSmpcPoll);
         EXPECT_EQ(f.Count("m68k : Reset\r\n"), 1);
         EXPECT_EQ(f.Cpu().m_bSoundOn, 1);
-        EXPECT_EQ(f.Sound(0x800), 0x12345678u);
-        EXPECT_EQ(f.Sound(0x804), 0xFFFFFFFFu);  // read above the sound memory
+        EXPECT_EQ(f.Sound(0x3000), 0x12345678u);
+        EXPECT_EQ(f.Sound(0x3004), 0xFFFFFFFFu);  // read above the sound memory
         EXPECT_EQ(f.Sound(0x10), 0u);             // the write above it changed nothing
-        EXPECT_EQ(f.Sound(0x808), 0x1000u);       // stack pointer from the vector at 0
+        EXPECT_EQ(f.Sound(0x3008), 0x1000u);       // stack pointer from the vector at 0
         EXPECT_EQ(m68k_context.pc, kMain + 0x22u);  // stopped after STOP
         EXPECT_EQ(m68k_context.interrupt_state & 1, 1);
 
         // SNDOFF, then SNDON: the 68000 starts again from its vectors.
-        f.Write(kSound + 0x800, 0, ACCESS_LONG);
+        f.Write(kSound + 0x3000, 0, ACCESS_LONG);
         f.Command(0x07);
         EXPECT_EQ(f.Cpu().m_bSoundOn, 0);
         f.m.RunIterations(30);
-        EXPECT_EQ(f.Sound(0x800), 0u);
+        EXPECT_EQ(f.Sound(0x3000), 0u);
         f.Command(0x06);
         f.m.RunIterations(30);
         EXPECT_EQ(f.Count("m68k : Reset\r\n"), 2);
-        EXPECT_EQ(f.Sound(0x800), 0x12345678u);
+        EXPECT_EQ(f.Sound(0x3000), 0x12345678u);
         EXPECT_EQ(f.Count("m68k : Out of Bounds\r\n") + f.Count("m68k : Double fault\r\n"), 0);
+    }
+}
+
+TEST(SoundCpuTest, OneInstructionEveryThirdOrSecondIteration) {
+    struct Case { Variant variant; uint32_t instructions; };
+    for (const Case& c : {Case{Variant::V06, 100}, Case{Variant::V03, 150}}) {
+        SoundCpu f(c.variant, kCounts);
+        f.Command(0x06);  // the SNDON that the boot image left, taken now
+        f.m.RunIterations(300);
+        EXPECT_EQ(f.Sound(0x3010, ACCESS_WORD), c.instructions);
+        EXPECT_EQ(m68k_context.cycle_counter, 0u);  // cleared after every step
     }
 }
 
@@ -84,7 +95,7 @@ TEST(SoundCpuTest, OddResetPcIsADoubleFault) {
     SoundCpu f(Variant::V06, kMain + 1);
     f.m.RunIterations(kPastSmpcPoll);
     EXPECT_EQ(f.Count("m68k :  Double fault\r\n"), 1);
-    EXPECT_EQ(f.Sound(0x800), 0u);
+    EXPECT_EQ(f.Sound(0x3000), 0u);
     EXPECT_EQ(f.Count("m68k : Double fault\r\n"), 0);  // the full program's step logs nothing
 
     SoundCpu old(Variant::V03, kMain + 1);
@@ -109,7 +120,7 @@ TEST(SoundCpuTest, EarlierProgramReportsOutOfBoundsAndReset) {
     resets.m.RunIterations(kPastSmpcPoll);
     EXPECT_EQ(resets.Count("m68k : Invalid instruction 500 \r\n"), 1);
     EXPECT_EQ(resets.Cpu().m_bSoundOn, 0);
-    EXPECT_EQ(resets.Sound(0x80C, ACCESS_WORD), 0u);  // nothing after the RESET ran
+    EXPECT_EQ(resets.Sound(0x300C, ACCESS_WORD), 0u);  // nothing after the RESET ran
 }
 
 TEST(SoundMemoryTest, OddOffsetsAndTheLastBytes) {

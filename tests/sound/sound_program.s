@@ -11,17 +11,24 @@ _start:
 
         .org    0x400
 main:
-        move.l  #0x12345678,0x800.w
-        move.l  0x200000,0x804.w        | above the sound memory: all ones
+        move.l  #0x12345678,0x3000.w
+        move.l  0x200000,0x3004.w        | above the sound memory: all ones
         move.l  #0xaaaa5555,0x200010    | dropped
-        move.l  %a7,0x808.w
+        move.l  %a7,0x3008.w
         stop    #0x2700
 
         .org    0x500
 resets:
         reset
-        move.w  #1,0x80c.w
+        move.w  #1,0x300c.w
 
         .org    0x600
 leaves:
         trap    #0
+
+        .org    0x700
+counts:
+        .rept   200
+        addi.w  #1,0x3010.w
+        .endr
+        stop    #0x2700
