@@ -318,6 +318,35 @@ TEST_F(CoreTest, InterruptRequestedFromACallbackEndsTheInstructionSequence) {
     EXPECT_EQ(PeekLong(kStack - 4), kCallbackWrite + 2);
 }
 
+struct Seen {
+    uint32_t pc, cycles;
+    int32_t reset;
+};
+Seen g_seen;
+void EndingWrite(uint32_t, uint32_t, const M68kMemRegion*) {
+    g_seen = {m68k_read_pc(), m68k_read_cycle_counter(), m68k_reset()};
+    m68k_end_slice();
+}
+
+TEST_F(CoreTest, CallbacksSeeTheRunningCallAndMayEndTheSlice) {
+    M68kMemRegion writes[] = {{0x400000, 0x400FFF, reinterpret_cast<void*>(EndingWrite), nullptr},
+                              {0, kSize - 1, nullptr, m_ram.data()},
+                              {0xFFFFFFFF, 0xFFFFFFFF, nullptr, nullptr}};
+    m68k_context.supervisor.write_word = writes;
+    m68k_context.current.write_word = writes;
+    m68k_context.a[0] = 0x400000;
+    Start(kNops);
+    Run(4);  // one NOP first: the callback's count includes it
+    Start(kCallbackWrite);
+    uint32_t result;
+    EXPECT_EQ(Run(100, &result), 8u);  // the MOVE runs to its end, nothing after it
+    EXPECT_EQ(result, M68K_RUN_DONE);
+    EXPECT_EQ(g_seen.pc, kCallbackWrite + 2);
+    EXPECT_EQ(g_seen.cycles, 4u);
+    EXPECT_EQ(g_seen.reset, 1);  // refused inside a call
+    EXPECT_EQ(m68k_context.pc, kCallbackWrite + 2);
+}
+
 TEST_F(CoreTest, OutOfBoundsPcs) {
     // A call that starts outside every fetch region runs and counts nothing.
     Start(0x200000);
