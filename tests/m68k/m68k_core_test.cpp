@@ -53,6 +53,14 @@ protected:
         }
         c.sr = sr;
     }
+    // Word writes to 0x400000-0x400FFF go to the callback.
+    void WriteCallbackAt0x400000(M68kWriteCallback callback) {
+        m_writes[0] = {0x400000, 0x400FFF, reinterpret_cast<void*>(callback), nullptr};
+        m_writes[1] = m_data[0];
+        m_writes[2] = m_data[1];
+        m68k_context.supervisor.write_word = m68k_context.current.write_word = m_writes;
+    }
+    M68kMemRegion m_writes[3];
     // Runs one call and returns the cycles it consumed.
     static uint32_t Run(int32_t cycles, uint32_t* result = nullptr) {
         const uint32_t before = m68k_read_cycle_counter();
@@ -305,11 +313,7 @@ uint32_t g_requestLevel = 0;
 void RequestingWrite(uint32_t, uint32_t, const M68kMemRegion*) { m68k_interrupt(int32_t(g_requestLevel), 0x40); }
 
 TEST_F(CoreTest, InterruptRequestedFromACallbackEndsTheInstructionSequence) {
-    M68kMemRegion writes[] = {{0x400000, 0x400FFF, reinterpret_cast<void*>(RequestingWrite), nullptr},
-                              {0, kSize - 1, nullptr, m_ram.data()},
-                              {0xFFFFFFFF, 0xFFFFFFFF, nullptr, nullptr}};
-    m68k_context.supervisor.write_word = writes;
-    m68k_context.current.write_word = writes;
+    WriteCallbackAt0x400000(RequestingWrite);
     PokeLong(0x40 * 4, kHandler);
     g_requestLevel = 3;
     m68k_context.a[0] = 0x400000;
@@ -329,11 +333,7 @@ void EndingWrite(uint32_t, uint32_t, const M68kMemRegion*) {
 }
 
 TEST_F(CoreTest, CallbacksSeeTheRunningCallAndMayEndTheSlice) {
-    M68kMemRegion writes[] = {{0x400000, 0x400FFF, reinterpret_cast<void*>(EndingWrite), nullptr},
-                              {0, kSize - 1, nullptr, m_ram.data()},
-                              {0xFFFFFFFF, 0xFFFFFFFF, nullptr, nullptr}};
-    m68k_context.supervisor.write_word = writes;
-    m68k_context.current.write_word = writes;
+    WriteCallbackAt0x400000(EndingWrite);
     m68k_context.a[0] = 0x400000;
     Start(kNops);
     Run(4);  // one NOP first: the callback's count includes it
