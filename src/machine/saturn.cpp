@@ -14,6 +14,7 @@
 #include "scu/scu.h"
 #include "sh2/sh2.h"
 #include "smpc/smpc.h"
+#include "sound/mc68k.h"
 #include "sound/scsp.h"
 #include "vdp1/vdp1.h"
 #include "vdp2/vdp2.h"
@@ -66,7 +67,7 @@ int CSaturn::PowerOn(bool startThread) {
     m_pTiming = new CVideoTiming(this);
     m_pScsp = new CScsp;
     if (m_variant == Variant::V06) m_pCdBlock = new CCdBlock;
-    m_pMc68k = new CMc68k(m_pScsp->m_pSoundRam);
+    m_pMc68k = new CMc68k(m_pScsp->m_pSoundRam, m_variant);
     m_pABusCsx = new CABusCsx;
     m_pWorkRamL = new CRamBlock(0x100000);
     m_pMinit = new CRamBlock(4);
@@ -287,7 +288,7 @@ int CSaturn::RunLoop(int64_t budget, bool threaded) {
             if (m_bSlaveOn.load(std::memory_order_relaxed)) sh2_step(*m_pSlaveSh2);
             if (s.scuCountdown-- <= 0) {
                 scu_step(m_pScu);
-                if (m_pMc68k->m_bSoundOn) m68k_step(m_pMc68k);
+                if (m_pMc68k->m_bSoundOn) m_pMc68k->m68k_step();
                 s.scuCountdown = kScuPeriod;
                 ++m_stats.scuSteps;
             }
@@ -310,7 +311,7 @@ int CSaturn::RunLoop(int64_t budget, bool threaded) {
         } else {
             if ((s.iterations & 1) == 0) {
                 scu_step(m_pScu);
-                if (m_pMc68k->m_bSoundOn) m68k_step(m_pMc68k);
+                if (m_pMc68k->m_bSoundOn) m_pMc68k->m68k_step();
                 ++m_stats.scuSteps;
             }
             if (--s.cdCountdown <= 0) {

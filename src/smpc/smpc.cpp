@@ -8,7 +8,7 @@
 #include "machine/saturn.h"
 #include "scu/scu.h"
 #include "sh2/sh2.h"
-#include "sound/scsp.h"
+#include "sound/mc68k.h"
 
 namespace {
 
@@ -213,7 +213,7 @@ void Act(CSmpc* s, const Command& c, uint16_t code) {
             break;
         case Action::kSoundOn:
             if (m != nullptr && m->m_pMc68k != nullptr) {
-                m68k_reset_sound_cpu(m->m_pMc68k);
+                m->m_pMc68k->m68k_reset_sound_cpu();
                 m->m_pMc68k->m_bSoundOn = 1;
             }
             break;

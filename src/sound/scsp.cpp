@@ -6,7 +6,7 @@
 #include "machine/ram_block.h"
 #include "sh2/sh2.h"
 
-CScsp::CScsp() : m_pSoundRam(new uint8_t[kSize]) {}
+CScsp::CScsp() : m_pSoundRam(new uint8_t[kSize + kSpare]()) {}
 CScsp::~CScsp() { delete[] m_pSoundRam; }
 
 namespace {
@@ -23,7 +23,8 @@ uint32_t scsp_read_sound_ram(CScsp* scsp, CSh2* accessor, uint32_t offset, Acces
     switch (size) {
         case ACCESS_BYTE: return ByteAt(ram, offset);
         case ACCESS_WORD: return (uint32_t(ByteAt(ram, offset)) << 8) | ByteAt(ram, offset + 1);
-        case ACCESS_LONG:
+        case ACCESS_LONG:  // bit 0 of the offset plays no part
+            offset &= ~1u;
             return (uint32_t(ByteAt(ram, offset)) << 24) | (uint32_t(ByteAt(ram, offset + 1)) << 16) |
                    (uint32_t(ByteAt(ram, offset + 2)) << 8) | ByteAt(ram, offset + 3);
         default: return 0;
@@ -37,15 +38,9 @@ void scsp_write_sound_ram(CScsp* scsp, CSh2* accessor, uint32_t offset, uint32_t
                     accessor ? accessor->PC : 0);
     }
     uint8_t* ram = scsp->m_pSoundRam;
+    if (size == ACCESS_LONG) offset &= ~1u;
     const uint32_t bytes = AccessBytes(size);
     for (uint32_t i = 0; i < bytes; ++i) {
         SetByte(ram, offset + i, uint8_t(value >> (8 * (bytes - 1 - i))));
     }
 }
-
-CMc68k::CMc68k(uint8_t* soundRam) : m_pSoundRam(soundRam) {}
-CMc68k::~CMc68k() = default;
-
-// The 68000 interpreter is not part of this build yet: the sound CPU executes nothing.
-void m68k_step(CMc68k*) {}
-void m68k_reset_sound_cpu(CMc68k*) {}

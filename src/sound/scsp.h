@@ -13,6 +13,8 @@ class CSh2;
 class CScsp {
 public:
     static constexpr uint32_t kSize = 0x200000;
+    // Zero bytes after the end keep an access at the last offsets inside owned memory.
+    static constexpr uint32_t kSpare = 4;
     CScsp();
     virtual ~CScsp();
     CScsp(const CScsp&) = delete;
@@ -25,16 +27,3 @@ public:
 uint32_t scsp_read_sound_ram(CScsp* scsp, CSh2* accessor, uint32_t offset, AccessSize size);
 void scsp_write_sound_ram(CScsp* scsp, CSh2* accessor, uint32_t offset, uint32_t value,
                           AccessSize size);
-
-// The sound CPU: the 68000 over the sound memory, switched by the SMPC.
-class CMc68k {
-public:
-    explicit CMc68k(uint8_t* soundRam);
-    virtual ~CMc68k();
-
-    uint8_t* m_pSoundRam;
-    uint8_t m_bSoundOn = 0;
-};
-
-void m68k_step(CMc68k* cpu);
-void m68k_reset_sound_cpu(CMc68k* cpu);

@@ -13,6 +13,7 @@
 #include "scu/scu.h"
 #include "sh2/sh2.h"
 #include "smpc/smpc.h"
+#include "sound/mc68k.h"
 #include "sound/scsp.h"
 #include "support/test_host.h"
 
