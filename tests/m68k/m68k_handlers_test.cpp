@@ -20,7 +20,7 @@ enum Snippet {
     kDivuRegister, kDivsRegister, kDivuPostIncrement, kDivsImmediate, kDivuAbsolute,
     kClrWord, kClrLong, kStByte, kMoveFromSr, kTasByte, kNegLong, kAddqLong, kOrLong,
     kTstLong, kChkWord, kMovemPreDecrement, kMoveToSrZero, kMoveToSrPostIncrement,
-    kMoveToUsp, kMoveFromUsp, kIllegalWord,
+    kMoveToUsp, kMoveFromUsp, kIllegalWord, kMoveToSrTrace,
 };
 
 constexpr uint32_t kCode = 0x1000;
@@ -228,6 +228,19 @@ TEST(M68kHandlers, MoveToSrSwitchesToUserModeAndAdmitsAPendingInterrupt) {
     EXPECT_EQ(m68k_context.inactive_sp, kUsp);
     EXPECT_EQ(m.PeekWord(kSsp - 6), 0x0000);  // the SR that MOVE loaded
     EXPECT_EQ(m.PeekLong(kSsp - 4), at + 4);
+}
+
+// A MOVE to SR that sets T: the instruction after it is the first one traced.
+TEST(M68kHandlers, MoveToSrSettingTraceTracesTheNextInstruction) {
+    HandlerMachine m;
+    m.Start(kMoveToSrTrace);
+    const uint32_t nop = m68k_context.pc + 4;
+    EXPECT_EQ(m68k_execute(20), M68K_RUN_DONE);
+    EXPECT_EQ(m68k_take_cycle_counter(), 16u + 4u + 34u);
+    EXPECT_EQ(m68k_context.pc, kHandlers + 16 * 9);
+    EXPECT_EQ(m.PeekLong(kSsp - 4), nop + 2);
+    EXPECT_EQ(m.PeekWord(kSsp - 6), 0xA700);
+    EXPECT_EQ(m68k_context.sr, 0x2700u);
 }
 
 TEST(M68kHandlers, MoveToSrFromTheStackMovesTheSteppedPointerAside) {

@@ -7,7 +7,7 @@ table:
     .long divu_register, divs_register, divu_postincrement, divs_immediate, divu_absolute
     .long clr_word, clr_long, st_byte, move_from_sr, tas_byte, neg_long, addq_long, or_long
     .long tst_long, chk_word, movem_predecrement, move_to_sr_zero, move_to_sr_postincrement
-    .long move_to_usp, move_from_usp, illegal_word
+    .long move_to_usp, move_from_usp, illegal_word, move_to_sr_trace
 
 divu_register:          divu.w  %d1,%d0
 divs_register:          divs.w  %d1,%d0
@@ -31,3 +31,5 @@ move_to_sr_postincrement: move.w (%a0)+,%sr
 move_to_usp:            move.l  %a0,%usp
 move_from_usp:          move.l  %usp,%a0
 illegal_word:           .word   0x4afb
+move_to_sr_trace:       move.w  #0xa700,%sr
+                        nop
