@@ -51,7 +51,7 @@ public:
         m68k_context.user = map;
     }
 
-    // Ready to run snippet s in supervisor mode with the given SR.
+    // Ready to run snippet s with the given SR; its S picks the stack in use.
     void Start(Snippet s, uint32_t sr = 0x2700) {
         M68kContext& c = m68k_context;
         c.pc = PeekLong(kCode + 4 * uint32_t(s));
@@ -68,8 +68,6 @@ public:
         m68k_execute(1);
         return m68k_take_cycle_counter();
     }
-    uint32_t Snippet(Snippet s) const { return PeekLong(kCode + 4 * uint32_t(s)); }
-    uint32_t Ssp() const { return (m68k_context.sr & 0x2000) ? m68k_context.a[7] : m68k_context.inactive_sp; }
 
     std::map<uint32_t, uint16_t> device;  // words of the callback region
     std::string log;
