@@ -162,6 +162,9 @@ M68K_INLINE void m68k_wr32(uint32_t address, uint32_t value) {
 // ---- sizes ----
 template <int S> constexpr uint32_t kM68kMask = S == 1 ? 0xFFu : S == 2 ? 0xFFFFu : 0xFFFFFFFFu;
 template <int S> constexpr int kM68kTop = 8 * S - 1;
+// Operand size by the index 0-2 of the usual size field (byte, word, long), and back.
+constexpr int m68k_size_of(int index) { return index == 0 ? 1 : index == 1 ? 2 : 4; }
+constexpr uint32_t m68k_size_field(int size) { return size == 1 ? 0 : size == 2 ? 1 : 2; }
 
 template <int S>
 M68K_INLINE uint32_t m68k_read(uint32_t address) {
@@ -208,6 +211,9 @@ constexpr bool m68k_ea_is_memory(int m) { return m >= kEaInd && m <= kEaPcIndex;
 // Data alterable: Dn and the memory modes that can be written.
 constexpr bool m68k_ea_data_alterable(int m) { return m == kEaDn || (m >= kEaInd && m <= kEaAbsL); }
 constexpr bool m68k_ea_memory_alterable(int m) { return m >= kEaInd && m <= kEaAbsL; }
+// Data: every form but An. Control: the forms that name an address without a step of their own.
+constexpr bool m68k_ea_data(int m) { return m != kEaAn; }
+constexpr bool m68k_ea_control(int m) { return m == kEaInd || (m >= kEaDisp && m <= kEaPcIndex); }
 
 // Effective-address calculation time, byte/word and long columns.
 constexpr int m68k_ea_cycles(int m, int size) {
@@ -260,6 +266,14 @@ struct M68kEa {
     }
 };
 
+// The address that a control form names, its extension words taken.
+template <int M>
+M68K_INLINE uint32_t m68k_control_address(uint32_t reg) {
+    M68kEa<M, 4> ea;
+    ea.Prepare(reg);
+    return ea.addr;
+}
+
 // ---- condition codes ----
 template <int S>
 M68K_INLINE uint8_t m68k_nz(uint32_t r) {
@@ -292,6 +306,35 @@ M68K_INLINE void m68k_flags_sub(uint32_t s, uint32_t d, uint32_t r) {
     m68k_flags_cmp<S>(s, d, r);
     m68k_run.x = m68k_run.nzc & kFlagC;
 }
+// The extended forms (NEGX, SUBX): Z is cleared by a non-zero result and kept by a zero one.
+template <int S>
+M68K_INLINE void m68k_flags_subx(uint32_t s, uint32_t d, uint32_t r) {
+    const uint8_t z = m68k_run.nzc & kFlagZ;
+    m68k_flags_sub<S>(s, d, r);
+    if ((r & kM68kMask<S>) == 0) m68k_run.nzc = uint8_t((m68k_run.nzc & ~kFlagZ) | z);
+}
+// The sixteen conditions of Bcc, DBcc and Scc on the running condition codes (X plays no part).
+template <int C>
+M68K_INLINE bool m68k_condition() {
+    const uint32_t f = m68k_run.nzc;
+    const bool n = (f & kFlagN) != 0, z = (f & kFlagZ) != 0, c = (f & kFlagC) != 0, v = m68k_run.v != 0;
+    if constexpr (C == 0) return true;
+    else if constexpr (C == 1) return false;
+    else if constexpr (C == 2) return !c && !z;
+    else if constexpr (C == 3) return c || z;
+    else if constexpr (C == 4) return !c;
+    else if constexpr (C == 5) return c;
+    else if constexpr (C == 6) return !z;
+    else if constexpr (C == 7) return z;
+    else if constexpr (C == 8) return !v;
+    else if constexpr (C == 9) return v;
+    else if constexpr (C == 10) return !n;
+    else if constexpr (C == 11) return n;
+    else if constexpr (C == 12) return n == v;
+    else if constexpr (C == 13) return n != v;
+    else if constexpr (C == 14) return !z && n == v;
+    else return z || n != v;
+}
 // X N Z V C in bits 4-0.
 M68K_INLINE uint32_t m68k_get_ccr() {
     const uint8_t f = m68k_run.nzc;
@@ -318,6 +361,18 @@ M68K_INLINE void m68k_sr_changed() {
 }
 // Gives up the rest of the slice without counting it.
 void m68k_drop_slice();
+
+// ---- the active stack ----
+M68K_INLINE void m68k_push32(uint32_t v) {
+    const uint32_t sp = m68k_context.a[7] - 4;
+    m68k_wr32(sp, v);
+    m68k_context.a[7] = sp;
+}
+M68K_INLINE uint32_t m68k_pop32() {
+    const uint32_t v = m68k_rd32(m68k_context.a[7]);
+    m68k_context.a[7] += 4;
+    return v;
+}
 
 // ---- exceptions ----
 // Stacks m68k_run.pc and SR, enters supervisor mode and returns the vector's PC, which is

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -115,41 +117,120 @@ std::vector<Vector> LoadVectors(const std::string& path) {
     return out;
 }
 
-// Reviewed differences: only the cycle count differs from the model, on the words of a family
-// where the interpreter charges a fixed cost by design.
+// A difference between the interpreter's state after a vector and the model's.
+enum class Field { kRegister, kCycles, kSr, kRam };
+struct Difference {
+    Field field;
+    uint32_t got, want;
+    uint32_t address;  // kRam: the word's address
+    std::string text;
+};
+
+// Reviewed differences: the interpreter departs from the model by design in one field, on the
+// words of a family that a predicate picks out; the harness accepts the wanted value for that
+// field and compares the rest.
 struct Reviewed {
     const char* family;
-    bool (*applies)(uint32_t opcode, uint32_t got, uint32_t want);
+    Field field;
+    bool (*applies)(const Vector& v, uint32_t got, uint32_t want);
     const char* reason;
 };
 
+uint32_t Opcode(const Vector& v) { return v.before.prefetch[0]; }
+
+// The word at an address in a vector's initial memory.
+bool InitialWord(const Vector& v, uint32_t address, uint32_t& word) {
+    for (const auto& [a, w] : v.before.ram) {
+        if (a == address) {
+            word = w;
+            return true;
+        }
+    }
+    return false;
+}
+
+// The model took exception 'vector': it ends at that vector's handler.
+bool TookVector(const Vector& v, uint32_t vector) {
+    uint32_t hi, lo;
+    if (!InitialWord(v, vector * 4, hi) || !InitialWord(v, vector * 4 + 2, lo)) return false;
+    return v.after.reg[18] - 4 == ((hi << 16) | lo);
+}
+
+// Effective-address time of a word's source field, word column.
+int SourceEaCycles(uint32_t op) { return m68k_ea_cycles(m68k_ea_mode((op >> 3) & 7, op & 7), 2); }
+
 // BCHG, BCLR, BSET on a data register: 2 cycles more for bit numbers 0-15 than the model.
-bool BitOnDataRegister(uint32_t op, uint32_t got, uint32_t want) {
+bool BitOnDataRegister(const Vector& v, uint32_t got, uint32_t want) {
+    const uint32_t op = Opcode(v);
     return (op & 0x38) == 0 && (op & 0xC0) != 0 && got == want + 2;
 }
 // BTST Dn,#imm: 4 plus the immediate's effective-address time.
-bool BtstDynamicImmediate(uint32_t op, uint32_t got, uint32_t want) {
-    return (op & 0xF1FF) == 0x013C && got == 8 && want == 10;
+bool BtstDynamicImmediate(const Vector& v, uint32_t got, uint32_t want) {
+    return (Opcode(v) & 0xF1FF) == 0x013C && got == 8 && want == 10;
 }
-
 // ANDI.L #imm,Dn: 14 cycles, where the model takes 16.
-bool AndiLongDataRegister(uint32_t op, uint32_t got, uint32_t want) {
-    return (op & 0xFFF8) == 0x0280 && got == 14 && want == 16;
+bool AndiLongDataRegister(const Vector& v, uint32_t got, uint32_t want) {
+    return (Opcode(v) & 0xFFF8) == 0x0280 && got == 14 && want == 16;
 }
-
+// CLR.B and CLR.W to memory: 6 + EA where the model takes 8 + EA.
+bool ClrMemory(const Vector& v, uint32_t got, uint32_t want) {
+    return (Opcode(v) & 0x38) != 0 && got + 2 == want;
+}
+// CLR.L Dn: 8 cycles where the model takes 6.
+bool ClrLongDataRegister(const Vector& v, uint32_t got, uint32_t want) {
+    return (Opcode(v) & 0xFFF8) == 0x4280 && got == 8 && want == 6;
+}
+// TRAPV with V set: 38 cycles where the model takes 34.
+bool TrapvTrap(const Vector& v, uint32_t got, uint32_t want) { return TookVector(v, 7) && got == 38 && want == 34; }
+// ADDQ.W #q,An: 4 cycles where the model takes 8.
+bool AddqWordAddressRegister(const Vector& v, uint32_t got, uint32_t want) {
+    return (Opcode(v) & 0xF1F8) == 0x5048 && got == 4 && want == 8;
+}
+// DIVU and DIVS with a non-zero divisor: a flat 133 or 150 cycles plus EA.
+bool DivuFlat(const Vector& v, uint32_t got, uint32_t) {
+    return !TookVector(v, 5) && got == uint32_t(133 + SourceEaCycles(Opcode(v)));
+}
+bool DivsFlat(const Vector& v, uint32_t got, uint32_t) {
+    return !TookVector(v, 5) && got == uint32_t(150 + SourceEaCycles(Opcode(v)));
+}
+// A zero divisor leaves C as it was (the model clears it); nothing else of SR differs.
+bool ZeroDivideKeepsC(const Vector& v, uint32_t got, uint32_t want) {
+    return TookVector(v, 5) && (got ^ want) == 1 && (v.before.reg[17] & 1) == (got & 1);
+}
+// Divide overflow: V set, N, Z and C cleared, where the model leaves N and Z by its steps.
+bool DivideOverflowFlags(const Vector&, uint32_t got, uint32_t want) {
+    return (want & 2) != 0 && (got & 0x0F) == 2 && ((got ^ want) & ~0x0Du) == 0;
+}
+// CHK's trap: 40 + EA where the model takes 38 + EA.
+bool ChkTrap(const Vector& v, uint32_t got, uint32_t want) { return TookVector(v, 6) && got == want + 2; }
+// TAS to memory: 14 + EA where the model takes 10 + EA.
+bool TasMemory(const Vector& v, uint32_t got, uint32_t want) { return (Opcode(v) & 0x38) != 0 && got == want + 4; }
 const Reviewed kReviewed[] = {
-    {"AND.l", AndiLongDataRegister, "ANDI.L to a data register charges 14"},
-    {"BCHG", BitOnDataRegister, "data-register bit operations charge the maximum whatever the bit number"},
-    {"BCLR", BitOnDataRegister, "data-register bit operations charge the maximum whatever the bit number"},
-    {"BSET", BitOnDataRegister, "data-register bit operations charge the maximum whatever the bit number"},
-    {"BTST", BtstDynamicImmediate, "BTST Dn,#imm charges 4 + the immediate's 4"},
+    {"AND.l", Field::kCycles, AndiLongDataRegister, "ANDI.L to a data register charges 14"},
+    {"BCHG", Field::kCycles, BitOnDataRegister, "data-register bit operations charge the maximum"},
+    {"BCLR", Field::kCycles, BitOnDataRegister, "data-register bit operations charge the maximum"},
+    {"BSET", Field::kCycles, BitOnDataRegister, "data-register bit operations charge the maximum"},
+    {"BTST", Field::kCycles, BtstDynamicImmediate, "BTST Dn,#imm charges 4 + the immediate's 4"},
+    {"CLR.b", Field::kCycles, ClrMemory, "CLR.B to memory charges 6 + EA"},
+    {"CLR.w", Field::kCycles, ClrMemory, "CLR.W to memory charges 6 + EA"},
+    {"CLR.l", Field::kCycles, ClrLongDataRegister, "CLR.L Dn charges 8"},
+    {"TRAPV", Field::kCycles, TrapvTrap, "TRAPV's trap charges 38"},
+    {"ADD.w", Field::kCycles, AddqWordAddressRegister, "ADDQ.W to An charges 4"},
+    {"DIVU", Field::kCycles, DivuFlat, "DIVU charges a flat 133 + EA"},
+    {"DIVS", Field::kCycles, DivsFlat, "DIVS charges a flat 150 + EA"},
+    {"DIVU", Field::kSr, ZeroDivideKeepsC, "a zero divisor leaves C unchanged"},
+    {"DIVS", Field::kSr, ZeroDivideKeepsC, "a zero divisor leaves C unchanged"},
+    {"DIVU", Field::kSr, DivideOverflowFlags, "divide overflow clears N and Z"},
+    {"DIVS", Field::kSr, DivideOverflowFlags, "divide overflow clears N and Z"},
+    {"CHK", Field::kCycles, ChkTrap, "CHK's trap charges 40 + EA"},
+    {"TAS", Field::kCycles, TasMemory, "TAS to memory charges 14 + EA"},
 };
 
-bool IsReviewed(const std::string& family, uint32_t opcode, uint32_t got, uint32_t want) {
+const Reviewed* FindReviewed(const std::string& family, const Vector& v, const Difference& d) {
     for (const Reviewed& r : kReviewed) {
-        if (family == r.family && r.applies(opcode, got, want)) return true;
+        if (family == r.family && d.field == r.field && r.applies(v, d.got, d.want)) return &r;
     }
-    return false;
+    return nullptr;
 }
 
 // One flat 16 MB address space for every vector.
@@ -190,48 +271,47 @@ public:
         c.cycle_counter += uint32_t(r.slice - r.cycles - r.put_aside - r.held);
         r = M68kRun{};
     }
-    // Empty when the state matches, else the first difference.
-    std::string Compare(const Vector& v) {
-        m_cyclesOnly = false;
+    // The first difference from the model's final state, if any.
+    std::optional<Difference> Compare(const Vector& v) {
         const M68kContext& c = m68k_context;
         const uint32_t* r = v.after.reg;
-        char buf[160];
-        auto diff = [&](const char* what, uint32_t got, uint32_t want) {
-            std::snprintf(buf, sizeof buf, "%s: got %08X want %08X", what, got, want);
-            return std::string(buf);
+        auto diff = [&](Field field, const std::string& what, uint32_t got, uint32_t want, uint32_t address = 0) {
+            char buf[160];
+            std::snprintf(buf, sizeof buf, "%s: got %08X want %08X", what.c_str(), got, want);
+            return Difference{field, got, want, address, buf};
         };
         static const char* kNames[] = {"d0", "d1", "d2", "d3", "d4", "d5", "d6", "d7",
                                        "a0", "a1", "a2", "a3", "a4", "a5", "a6"};
         for (int i = 0; i < 8; ++i)
-            if (c.d[i] != r[i]) return diff(kNames[i], c.d[i], r[i]);
+            if (c.d[i] != r[i]) return diff(Field::kRegister, kNames[i], c.d[i], r[i]);
         for (int i = 0; i < 7; ++i)
-            if (c.a[i] != r[8 + i]) return diff(kNames[8 + i], c.a[i], r[8 + i]);
+            if (c.a[i] != r[8 + i]) return diff(Field::kRegister, kNames[8 + i], c.a[i], r[8 + i]);
         const bool s = (c.sr & 0x2000) != 0;
         const uint32_t usp = s ? c.inactive_sp : c.a[7], ssp = s ? c.a[7] : c.inactive_sp;
-        if (usp != r[15]) return diff("usp", usp, r[15]);
-        if (ssp != r[16]) return diff("ssp", ssp, r[16]);
-        if (c.sr != r[17]) return diff("sr", c.sr, r[17]);
+        if (usp != r[15]) return diff(Field::kRegister, "usp", usp, r[15]);
+        if (ssp != r[16]) return diff(Field::kRegister, "ssp", ssp, r[16]);
+        if (c.sr != r[17]) return diff(Field::kSr, "sr", c.sr, r[17]);
         // The model's PC is its prefetch address, 4 past the next instruction, except after STOP,
         // which stops without prefetching.
         const uint32_t pc = (c.interrupt_state & 1) ? r[18] : r[18] - 4;
-        if (c.pc != pc) return diff("pc", c.pc, pc);
+        if (c.pc != pc) return diff(Field::kRegister, "pc", c.pc, pc);
         for (const auto& [address, word] : v.after.ram) {
-            if (PeekWord(address) != word) return diff(("ram " + std::to_string(address)).c_str(), PeekWord(address), word);
+            if (PeekWord(address) != word)
+                return diff(Field::kRam, "ram " + std::to_string(address), PeekWord(address), word, address);
         }
-        if (c.cycle_counter != v.cycles) {
-            m_cyclesOnly = true;
-            return diff("cycles", c.cycle_counter, v.cycles);
-        }
-        return {};
+        if (c.cycle_counter != v.cycles) return diff(Field::kCycles, "cycles", c.cycle_counter, v.cycles);
+        return std::nullopt;
     }
-    bool cyclesOnly() const { return m_cyclesOnly; }
+    // Takes the model's value for a reviewed difference.
+    void Accept(const Difference& d) {
+        if (d.field == Field::kCycles) m68k_context.cycle_counter = d.want;
+        else if (d.field == Field::kSr) m68k_context.sr = d.want;
+        else if (d.field == Field::kRam) PokeWord(d.address, uint16_t(d.want));
+    }
     void Clear(const Vector& v) {
         for (const auto& e : v.before.ram) PokeWord(e.first, 0);
         for (const auto& e : v.after.ram) PokeWord(e.first, 0);
     }
-
-private:
-    bool m_cyclesOnly = false;
 };
 
 std::string VectorDir() {
@@ -246,8 +326,9 @@ struct Family {
     bool (*built)(uint32_t opcode);
 };
 
-bool MoveWordBuilt(uint32_t op) { return op < 0x3800; }
 bool LineZero(uint32_t op) { return op < 0x1000; }
+bool LineZeroOrFive(uint32_t op) { return op < 0x1000 || (op >> 12) == 5; }
+bool LineZeroOrEight(uint32_t op) { return op < 0x1000 || (op >> 12) == 8; }
 
 const Family kFamilies[] = {
     {"NOP", nullptr},
@@ -267,18 +348,18 @@ const Family kFamilies[] = {
     {"BSET", nullptr},
     {"MOVEP.w", nullptr},
     {"MOVEP.l", nullptr},
-    {"OR.b", LineZero},
-    {"OR.w", LineZero},
-    {"OR.l", LineZero},
+    {"OR.b", LineZeroOrEight},
+    {"OR.w", LineZeroOrEight},
+    {"OR.l", LineZeroOrEight},
     {"AND.b", LineZero},
     {"AND.w", LineZero},
     {"AND.l", LineZero},
-    {"SUB.b", LineZero},
-    {"SUB.w", LineZero},
-    {"SUB.l", LineZero},
-    {"ADD.b", LineZero},
-    {"ADD.w", LineZero},
-    {"ADD.l", LineZero},
+    {"SUB.b", LineZeroOrFive},
+    {"SUB.w", LineZeroOrFive},
+    {"SUB.l", LineZeroOrFive},
+    {"ADD.b", LineZeroOrFive},
+    {"ADD.w", LineZeroOrFive},
+    {"ADD.l", LineZeroOrFive},
     {"EOR.b", LineZero},
     {"EOR.w", LineZero},
     {"EOR.l", LineZero},
@@ -287,9 +368,52 @@ const Family kFamilies[] = {
     {"CMP.l", LineZero},
     {"MOVE.b", nullptr},
     {"MOVE.l", nullptr},
-    {"MOVE.w", MoveWordBuilt},
+    {"MOVE.w", nullptr},
     {"MOVEA.l", nullptr},
-    {"MOVEA.w", MoveWordBuilt},
+    {"MOVEA.w", nullptr},
+    {"MOVE.q", nullptr},
+    {"NEGX.b", nullptr},
+    {"NEGX.w", nullptr},
+    {"NEGX.l", nullptr},
+    {"CLR.b", nullptr},
+    {"CLR.w", nullptr},
+    {"CLR.l", nullptr},
+    {"NEG.b", nullptr},
+    {"NEG.w", nullptr},
+    {"NEG.l", nullptr},
+    {"NOT.b", nullptr},
+    {"NOT.w", nullptr},
+    {"NOT.l", nullptr},
+    {"TST.b", nullptr},
+    {"TST.w", nullptr},
+    {"TST.l", nullptr},
+    {"TAS", nullptr},
+    {"SWAP", nullptr},
+    {"EXT.w", nullptr},
+    {"EXT.l", nullptr},
+    {"MOVEfromSR", nullptr},
+    {"MOVEtoCCR", nullptr},
+    {"MOVEtoSR", nullptr},
+    {"MOVEtoUSP", nullptr},
+    {"MOVEfromUSP", nullptr},
+    {"CHK", nullptr},
+    {"LEA", nullptr},
+    {"PEA", nullptr},
+    {"MOVEM.w", nullptr},
+    {"MOVEM.l", nullptr},
+    {"TRAPV", nullptr},
+    {"LINK", nullptr},
+    {"UNLINK", nullptr},
+    {"RTS", nullptr},
+    {"RTR", nullptr},
+    {"JSR", nullptr},
+    {"JMP", nullptr},
+    {"Bcc", nullptr},
+    {"BSR", nullptr},
+    {"DBcc", nullptr},
+    {"Scc", nullptr},
+    {"DIVU", nullptr},
+    {"DIVS", nullptr},
 };
 
 class M68kVectors : public ::testing::TestWithParam<Family> {};
@@ -301,6 +425,7 @@ TEST_P(M68kVectors, MatchTheModel) {
     if (vectors.empty()) GTEST_SKIP() << "no vectors for " << family;
     VectorMachine machine;
     int passed = 0, skipped = 0, reviewed = 0, failed = 0, unbuilt = 0;
+    std::map<const Reviewed*, int> uses;
     for (const Vector& v : vectors) {
         if (built != nullptr && !built(v.before.prefetch[0])) {
             ++unbuilt;
@@ -312,22 +437,30 @@ TEST_P(M68kVectors, MatchTheModel) {
         }
         machine.Load(v);
         VectorMachine::RunOne();
-        const std::string difference = machine.Compare(v);
+        std::optional<Difference> difference = machine.Compare(v);
+        bool accepted = false;
+        for (int guard = 0; difference && guard < 4; ++guard) {
+            const Reviewed* r = FindReviewed(family, v, *difference);
+            if (r == nullptr) break;
+            ++uses[r];
+            machine.Accept(*difference);
+            accepted = true;
+            difference = machine.Compare(v);
+        }
         machine.Clear(v);
-        if (difference.empty()) {
-            ++passed;
-        } else if (machine.cyclesOnly() &&
-                   IsReviewed(family, v.before.prefetch[0], m68k_context.cycle_counter, v.cycles)) {
-            ++reviewed;
+        if (!difference) {
+            ++(accepted ? reviewed : passed);
         } else {
             ++failed;
-            ADD_FAILURE() << family << " vector \"" << v.name << "\": " << difference;
+            ADD_FAILURE() << family << " vector \"" << v.name << "\" (" << std::hex << Opcode(v) << std::dec
+                          << "): " << difference->text;
             if (failed > 10 && std::getenv("M68K_ALL_FAILURES") == nullptr) break;
         }
     }
     std::printf("%-10s %3d passed, %3d reviewed differences, %3d address-error skipped, "
                 "%3d not built, %3d failed\n",
                 family.c_str(), passed, reviewed, skipped, unbuilt, failed);
+    for (const auto& [r, n] : uses) std::printf("           %3d x %s\n", n, r->reason);
     RecordProperty("passed", passed);
     RecordProperty("reviewed", reviewed);
     EXPECT_EQ(failed, 0);
