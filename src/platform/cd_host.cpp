@@ -49,6 +49,7 @@ bool CCdHostDrive::ExecuteScsi(uint8_t adapter, uint8_t target, uint8_t lun, con
 
 uint32_t CCdHostDrive::SendString(const char* command, char* reply, size_t replySize) {
     std::lock_guard<std::mutex> lock(m_lock);
+    OnCommandString(command);
     auto answer = [&](const std::string& text) {
         if (reply != nullptr && replySize > 0) {
             const size_t n = std::min(text.size(), replySize - 1);
@@ -96,10 +97,6 @@ namespace {
 // libcdio reports through its own handler; its messages would only repeat ours.
 void QuietCdioLog(cdio_log_level_t, const char*) {}
 
-void QuietCdio() {
-    static std::once_flag once;
-    std::call_once(once, [] { cdio_log_set_handler(QuietCdioLog); });
-}
 
 // The host's own drive through libcdio: the CDBs go to the drive as they are.
 class CDeviceCdDrive : public CCdHostDrive {
@@ -159,8 +156,13 @@ CdHostOptions g_options;
 
 }  // namespace
 
+void InstallCdioLogHandler() {
+    static std::once_flag once;
+    std::call_once(once, [] { cdio_log_set_handler(QuietCdioLog); });
+}
+
 std::unique_ptr<CCdHostDrive> OpenCdHostDrive() {
-    QuietCdio();
+    InstallCdioLogHandler();
     const CdHostOptions options = GetCdHostOptions();
     if (options.factory) {
         std::unique_ptr<CCdHostDrive> drive = options.factory();

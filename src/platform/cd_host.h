@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -56,6 +57,8 @@ protected:
     virtual bool DoPlay(uint32_t first, uint32_t end) = 0;
     virtual bool DoStop() = 0;
     virtual std::string DoInstallName() = 0;
+    // Sees every command string before it is parsed (a recording drive keeps them).
+    virtual void OnCommandString(const char*) {}
     // The lock every call above runs under; the Do operations never take it themselves.
     std::mutex& DriveLock() { return m_lock; }
 
@@ -114,8 +117,13 @@ private:
 std::unique_ptr<CCdHostDrive> OpenCdHostDrive();
 
 // Checks a CUE sheet's text before any parser sees it: known commands only, sane numbers,
-// every FILE a regular file in dir. Returns an empty string when it is acceptable.
-std::string CheckCueSheet(const std::string& text, const std::string& dir);
+// every FILE a regular file in dir (their paths go to files). Returns an empty string when it
+// is acceptable.
+std::string CheckCueSheet(const std::string& text, const std::string& dir,
+                          std::vector<std::string>* files = nullptr);
+
+// Routes libcdio's own messages away: its default handler ends the process on an error.
+void InstallCdioLogHandler();
 
 // Test and front-end hooks: where the drive comes from, how often the drive thread looks at it
 // and whether the thread runs at all (tests step it themselves).

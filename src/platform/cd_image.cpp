@@ -107,7 +107,8 @@ bool ParseMsf(const std::string& s) {
 
 }  // namespace
 
-std::string CheckCueSheet(const std::string& text, const std::string& dir) {
+std::string CheckCueSheet(const std::string& text, const std::string& dir,
+                          std::vector<std::string>* files) {
     if (text.size() > kMaxCueBytes) return "the CUE sheet is larger than 64 KB";
     std::vector<std::string> w;
     unsigned lastTrack = 0;
@@ -145,11 +146,12 @@ std::string CheckCueSheet(const std::string& text, const std::string& dir) {
                 return fail("FILE names no readable regular file");
             }
             if (inTrack && !haveIndex1) return fail("track without INDEX 01");
+            if (files != nullptr) files->push_back(p.string());
             haveFile = true;
             inTrack = false;
         } else if (cmd == "TRACK") {
             if (n != 3 || !haveFile) return fail("TRACK without FILE or with a bad form");
-            if (!ParseNumber(w[1], 1, 99, v) || (lastTrack != 0 && v != lastTrack + 1)) {
+            if (!ParseNumber(w[1], 1, 99, v) || v != lastTrack + 1) {
                 return fail("track numbers must run from 1 to 99 in order");
             }
             if (inTrack && !haveIndex1) return fail("track without INDEX 01");
@@ -246,8 +248,18 @@ std::unique_ptr<CCdImageDrive> CCdImageDrive::Open(const std::string& path, std:
     } else if (ext == ".CUE") {
         std::string text;
         if (!ReadSmallFile(p.string(), kMaxCueBytes, text, error)) return nullptr;
-        error = CheckCueSheet(text, p.parent_path().string());
+        std::vector<std::string> files;
+        error = CheckCueSheet(text, p.parent_path().string(), &files);
         if (!error.empty()) return nullptr;
+        // libcdio reads the sectors from the BIN file named like the sheet, whatever FILE says.
+        std::filesystem::path bin = p;
+        bin.replace_extension(p.extension() == ".CUE" ? ".BIN" : ".bin");
+        std::error_code ec;
+        if (files.size() != 1 || !std::filesystem::equivalent(files[0], bin, ec)) {
+            error = "the sheet must name one BIN file, the one named like the sheet";
+            return nullptr;
+        }
+        InstallCdioLogHandler();
         image->cdio = cdio_open_cue(p.c_str());
         if (image->cdio == nullptr) {
             error = "the CUE sheet or its BIN file cannot be read";
