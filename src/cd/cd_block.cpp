@@ -366,9 +366,7 @@ CCdBlock::CCdBlock(Variant variant) : m_bEarly(variant == Variant::V03) {
         return;
     }
     m_pDrive = new CCdDrive;
-    m_pDrive->Start(this);
-    m_nEndFad = 0xFF;
-    m_bHasEndFad = false;
+    m_pDrive->Start(this);  // the thread may run from here on: every field is set already
 }
 
 CCdBlock::~CCdBlock() {

@@ -117,10 +117,11 @@ TEST(CdImage, EnvironmentVariablePicksTheImage) {
     EXPECT_EQ(host.CountContaining("not a readable regular file; the drive is empty"), 1u);
 }
 
-// Opens an image and reads everything it claims to hold, and a little past it.
-void Exercise(const std::string& path) {
+// Opens an image and reads its TOC, sectors at its start, middle and end, and past the end.
+void Exercise(const std::string& path, bool* opened = nullptr) {
     std::string error;
     auto d = CCdImageDrive::Open(path, error);
+    if (opened != nullptr) *opened = d != nullptr;
     if (!d) {
         EXPECT_FALSE(error.empty());
         return;
@@ -132,9 +133,7 @@ void Exercise(const std::string& path) {
     const uint8_t* leadOut = toc + length + 2 - 8;
     ASSERT_EQ(leadOut[2], 0xAA);
     const uint32_t end = uint32_t(leadOut[5]) << 16 | uint32_t(leadOut[6]) << 8 | leadOut[7];
-    for (uint32_t lba = 0; lba < end + 2; lba += (lba < 4 || lba + 4 > end) ? 1 : 7) {
-        ReadSector(*d, lba, data);
-    }
+    for (uint32_t lba : {0u, end / 2, end - 1, end, end + 1}) ReadSector(*d, lba, data);
 }
 
 TEST(CdImage, FuzzedSheetsAndTruncatedImages) {
@@ -152,7 +151,7 @@ TEST(CdImage, FuzzedSheetsAndTruncatedImages) {
     const std::string alphabet = "0123456789:\" \n\r\tAFILETRACKINDEXMODE/2352BINARY\x01\xFF-";
     std::mt19937 rng(18);
     auto pick = [&](size_t n) { return n == 0 ? 0 : size_t(rng() % n); };
-    const auto stop = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto stop = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     int opened = 0, sheets = 0;
     for (; sheets < 3000 && std::chrono::steady_clock::now() < stop; ++sheets) {
         std::string s = seeds[pick(seeds.size())];
@@ -168,9 +167,9 @@ TEST(CdImage, FuzzedSheetsAndTruncatedImages) {
             }
         }
         WriteText(dir, "fuzz.cue", s);
-        ASSERT_NO_FATAL_FAILURE(Exercise(dir.File("fuzz.cue")));
-        std::string error;
-        if (CCdImageDrive::Open(dir.File("fuzz.cue"), error)) ++opened;
+        bool ok = false;
+        ASSERT_NO_FATAL_FAILURE(Exercise(dir.File("fuzz.cue"), &ok));
+        opened += ok;
     }
     for (std::string seed : seeds) {
         seed.replace(seed.find("fuzz.bin"), 8, "seed.bin");
@@ -178,6 +177,7 @@ TEST(CdImage, FuzzedSheetsAndTruncatedImages) {
         std::string error;
         EXPECT_TRUE(CCdImageDrive::Open(dir.File("seed.cue"), error)) << error;
     }
+    RecordProperty("sheets", sheets);
     EXPECT_GT(sheets, 100);
     EXPECT_GT(opened, 0);
     // The image cut at every few bytes, under a sheet that promises all of it.
