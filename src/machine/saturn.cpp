@@ -66,13 +66,13 @@ int CSaturn::PowerOn(bool startThread) {
     m_pVdp2 = new CVdp2(m_variant);
     m_pTiming = new CVideoTiming(this);
     m_pScsp = new CScsp;
-    if (m_variant == Variant::V06) m_pCdBlock = new CCdBlock;
+    if (m_variant == Variant::V06) m_pCdBlock = new CCdBlock(m_variant);
     m_pMc68k = new CMc68k(m_pScsp->m_pSoundRam, m_variant);
     m_pABusCsx = new CABusCsx;
     m_pWorkRamL = new CRamBlock(0x100000);
     m_pMinit = new CRamBlock(4);
     m_pSinit = new CRamBlock(4);
-    if (m_variant == Variant::V03) m_pCdBlock = new CCdBlock;
+    if (m_variant == Variant::V03) m_pCdBlock = new CCdBlock(m_variant);
     m_pBackUpRam = new CBackUpRam("bakup.ram");
     ApplySettings();
     if (LoadBios() != 1) return 0;

@@ -1,0 +1,212 @@
+// The host drive side: the SCSI commands ASPI sends, the TOC it builds, CD audio's command
+// strings, the drive thread's sector feed (its failures and stale reads) and its stop.
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "cd/cd_fixture.h"
+
+namespace {
+
+// Answers READ TOC with a canned reply (or fails) and records the CDBs it is sent.
+class CScriptedDrive : public platform::CCdHostDrive {
+public:
+    std::vector<uint8_t> toc;  // empty: READ TOC fails
+    std::vector<std::vector<uint8_t>> cdbs;
+
+protected:
+    bool DoScsi(const uint8_t* cdb, uint32_t cdbLength, uint8_t* data, uint32_t length,
+                platform::ScsiResult&) override {
+        cdbs.emplace_back(cdb, cdb + cdbLength);
+        if (cdb[0] != 0x43 || toc.empty()) return false;
+        std::memcpy(data, toc.data(), std::min<size_t>(toc.size(), length));
+        return true;
+    }
+    bool DoMediaPresent() override { return false; }
+    bool DoPlay(uint32_t, uint32_t) override { return false; }
+    bool DoStop() override { return false; }
+    std::string DoInstallName() override { return ""; }
+};
+
+using Bytes = std::vector<uint8_t>;
+
+TEST_F(CdBlockTest, CdbBytesSentToTheDrive) {
+    Build();
+    InsertDisc();
+    Command(0x1000, 251, 0x0080, 1);  // LBA 101
+    drive->Pass();
+    ASSERT_EQ(rec->cdbs.size(), 3u);
+    EXPECT_EQ(rec->cdbs[0], (Bytes{0x12, 0x00, 0x00, 0x00, 0x64, 0x00}));
+    EXPECT_EQ(rec->cdbs[1], (Bytes{0x43, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x03, 0x24, 0x00}));
+    EXPECT_EQ(rec->cdbs[2],
+              (Bytes{0xBE, 0x00, 0x00, 0x00, 0x00, 0x65, 0x00, 0x00, 0x01, 0x10, 0x00, 0x00}));
+    EXPECT_EQ(std::string(drive->m_aspi.m_drives[0].product), "CD IMAGE        ");
+    EXPECT_EQ(std::string(drive->m_aspi.m_drives[0].description),
+              "TAMARACK, CD IMAGE         v1.0  (0:0:0)");
+
+    // A read of two raw sectors into a one-sector buffer is refused before anything is sent.
+    drive->m_aspi.SetSectorSize(3);
+    CdSectorRequest r{};
+    r.sectorCount = 2;
+    r.capacity = 2352;
+    EXPECT_FALSE(drive->m_aspi.AtapiRead(r));
+    EXPECT_EQ(rec->cdbs.size(), 3u);
+}
+
+TEST_F(CdBlockTest, DriveListKeepsEightAndSelectsByProduct) {
+    Build();
+    rec->devices = 9;
+    drive->m_aspi.EnumerateDrives();
+    ASSERT_EQ(drive->m_aspi.m_nDriveCount, 8);
+    EXPECT_EQ(drive->m_aspi.m_drives[7].target, 7);
+    std::strcpy(drive->m_aspi.m_drives[3].product, "MYDRIVE");
+    drive->m_aspi.SelectDrive("MYDRIVE");
+    EXPECT_EQ(drive->m_aspi.m_nTarget, 3);
+    drive->m_aspi.SelectDrive("mydrive");  // exact comparison: falls back to the first
+    EXPECT_EQ(drive->m_aspi.m_nTarget, 0);
+}
+
+TEST(CdAspi, TocFromReplies) {
+    CScriptedDrive host;
+    CAspi aspi(&host);
+    aspi.Init("");
+    const struct {
+        Bytes reply;
+        std::vector<CdTocEntry> list;
+        CdTocEntry leadOut;
+    } rows[] = {
+        // One data track (ADR 1, CONTROL 4) at LBA 0, lead-out at LBA 1000.
+        {{0, 18, 1, 1, 0, 0x14, 1, 0, 0, 0, 0, 0, 0, 0x14, 0xAA, 0, 0, 0, 0x03, 0xE8},
+         {{0x41, 0x00, 0x00, 0x96}},
+         {0x41, 0x00, 0x04, 0x7E}},
+        // The first descriptor is the lead-out already.
+        {{0, 10, 1, 0, 0, 0x10, 0xAA, 0, 0, 0, 0, 0x10}, {}, {0x01, 0x00, 0x00, 0xA6}},
+        // The read fails: nothing, and a lead-out of 0xFF bytes.
+        {{}, {}, {0xFF, 0xFF, 0xFF, 0xFF}},
+    };
+    for (const auto& r : rows) {
+        host.toc = r.reply;
+        std::vector<CdTocEntry> list = {{1, 2, 3, 4}};
+        CdTocEntry leadOut{};
+        aspi.BuildToc(list, leadOut);
+        EXPECT_EQ(list, r.list);
+        EXPECT_EQ(leadOut, r.leadOut);
+    }
+}
+
+TEST_F(CdBlockTest, FailedSectorReadsQueueNothingAndRetry) {
+    Build();
+    InsertDisc();
+    Command(0x1000, 300, 0x0080, 2);  // LBA 150: past the image's end
+    for (int i = 0; i < 3; ++i) drive->Pass();
+    EXPECT_EQ(cd->m_nFad, 300u);
+    EXPECT_TRUE(cd->m_sectorWords.empty());
+    EXPECT_EQ(cd->m_bSectorReady, 0);
+    EXPECT_EQ(host.CountContaining("CD : cannot read the sector at FAD 00012C"), 1u);
+    Command(0x1000, 200, 0x0080, 1);
+    drive->Pass();
+    EXPECT_EQ(cd->m_sectorWords.size(), 512u);
+    Command(0x1000, 300, 0x0080, 2);
+    drive->Pass();
+    EXPECT_EQ(host.CountContaining("CD : cannot read the sector at FAD 00012C"), 2u);
+}
+
+TEST_F(CdBlockTest, SectorReadWhileTheGuestMovesThePlayIsDropped) {
+    Build();
+    InsertDisc();
+    Command(0x1000, 150, 0x0080, 4);
+    rec->onReadCd = [this] { Command(0x1100, 0x0200); };  // seek to track 2 meanwhile
+    drive->Pass();
+    EXPECT_TRUE(cd->m_sectorWords.empty());
+    EXPECT_EQ(cd->m_nFad, 0x104u);
+}
+
+TEST(CdAudioTest, CommandStrings) {
+    CScratchDir dir;
+    CRecordingHost host;
+    dir.Write("disc.bin", TestDisc::Bin());
+    WriteText(dir, "disc.cue", TestDisc::Cue());
+    std::string error;
+    auto rec = std::make_unique<CRecordingCdDrive>(
+        platform::CCdImageDrive::Open(dir.File("disc.cue"), error));
+    {
+        CCdAudio audio(rec.get());
+        EXPECT_TRUE(audio.Open());
+        audio.Play(3, 4);
+        audio.Play(3, 0);
+        audio.Play(65535, 0);  // no such track: fails without a message
+        EXPECT_TRUE(audio.IsMediaPresent());
+        std::string name;
+        audio.GetDeviceName(name);
+        EXPECT_EQ(name, "CD IMAGE");
+    }
+    EXPECT_EQ(rec->strings,
+              (std::vector<std::string>{
+                  "open cdaudio shareable wait", "set cdaudio time format tmsf",
+                  "play cdaudio from 3:0:0:0 to 4:0:0:0", "set cdaudio time format tmsf",
+                  "play cdaudio from 3:0:0:0 ", "set cdaudio time format tmsf",
+                  "play cdaudio from 65535:0:0:0 ", "status cdaudio media present wait",
+                  "sysinfo cdaudio installname", "close cdaudio wait"}));
+    EXPECT_TRUE(host.Boxes().empty());
+    // Failures: a device without a back end answers nothing.
+    CCdAudio none(nullptr);
+    EXPECT_FALSE(none.Open());
+    EXPECT_FALSE(none.IsMediaPresent());
+    none.Stop();
+    std::string name = "x";
+    none.GetDeviceName(name);
+    EXPECT_EQ(name, "");
+    EXPECT_EQ(host.Boxes(), (std::vector<std::string>{": MCI Init faild.", ": Error Play",
+                                                      ": Error Get Devicename"}));
+}
+
+// The drive thread against the emulation side: run under ThreadSanitizer in the test script.
+TEST_F(CdBlockTest, CdThreadFeedsWhileTheGuestReadsAndStopsAtOnce) {
+    Build(true, 1);
+    std::atomic<bool> done{false};
+    std::thread window([&] {  // the CD block window's Get and Set
+        while (!done.load()) {
+            const CdBlockSnapshot s = cd_take_snapshot(cd.get());
+            cd_set_hirq(cd.get(), s.HIRQ);
+            std::this_thread::yield();
+        }
+    });
+    Command(0x0000);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (drive->m_bMediaPresent.load() == 0 && std::chrono::steady_clock::now() < limit) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(drive->m_bMediaPresent.load(), 1);
+    Command(0x6300);
+    uint32_t words = 0;
+    for (int round = 0; round < 4; ++round) {
+        Command(0x1000, uint16_t(150 + round), 0x0080, 8);
+        for (;;) {
+            Command(0x5100);  // whole sectors queued
+            const uint32_t n = Read(kCr4) * 512;
+            for (uint32_t i = 0; i < n; ++i) Read(CCdBlock::kSectorPort, ACCESS_LONG);
+            words += n;
+            Command(0x0000);
+            if ((Read(kCr1) >> 8) != 0x03) break;  // the play has ended
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        Command(0x1100, 0x0100);
+    }
+    done.store(true);
+    window.join();
+    EXPECT_GT(words, 0u);
+    const auto start = std::chrono::steady_clock::now();
+    cd.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+}
+
+TEST_F(CdBlockTest, CdThreadStopsAtOnceMidWait) {
+    Build(true, 500);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const auto start = std::chrono::steady_clock::now();
+    cd.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+}
+
+}  // namespace

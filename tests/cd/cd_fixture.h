@@ -1,0 +1,187 @@
+// CD tests: tiny BIN/CUE images written to a scratch folder, a host drive that records what
+// passes through it, and a CD block driven through its registers as a guest drives it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cd/cd_block.h"
+#include "cd/cd_drive.h"
+#include "platform/cd_host.h"
+#include "support/test_host.h"
+
+// The byte at offset i of the user data of the sector at lba (data and audio alike).
+inline uint8_t SectorByte(uint32_t lba, uint32_t i) {
+    return uint8_t(i < 4 ? lba >> (24 - 8 * i) : (lba * 7 + i) & 0xFF);
+}
+
+// A data track of dataSectors Mode 1 sectors from LBA 0, then an audio track of audioSectors.
+struct TestDisc {
+    static constexpr uint32_t kDataSectors = 110;
+    static constexpr uint32_t kAudioSectors = 10;
+
+    static std::vector<uint8_t> Bin(uint32_t dataSectors = kDataSectors,
+                                    uint32_t audioSectors = kAudioSectors) {
+        std::vector<uint8_t> bin;
+        for (uint32_t lba = 0; lba < dataSectors + audioSectors; ++lba) {
+            uint8_t raw[2352] = {};
+            uint8_t* user = raw;
+            if (lba < dataSectors) {
+                static const uint8_t sync[12] = {0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0};
+                std::copy(sync, sync + 12, raw);
+                const uint32_t fad = lba + 150;
+                auto bcd = [](uint32_t v) { return uint8_t(v / 10 * 16 + v % 10); };
+                raw[12] = bcd(fad / 4500);
+                raw[13] = bcd(fad / 75 % 60);
+                raw[14] = bcd(fad % 75);
+                raw[15] = 1;
+                user = raw + 16;
+                for (uint32_t i = 0; i < 2048; ++i) user[i] = SectorByte(lba, i);
+            } else {
+                for (uint32_t i = 0; i < 2352; ++i) user[i] = SectorByte(lba, i);
+            }
+            bin.insert(bin.end(), raw, raw + 2352);
+        }
+        return bin;
+    }
+    static std::string Cue(const std::string& bin = "disc.bin",
+                           uint32_t dataSectors = kDataSectors) {
+        char index[16];
+        std::snprintf(index, sizeof index, "%02u:%02u:%02u", dataSectors / 4500,
+                      dataSectors / 75 % 60, dataSectors % 75);
+        return "FILE \"" + bin + "\" BINARY\r\n  TRACK 01 MODE1/2352\r\n    INDEX 01 00:00:00\r\n"
+               "  TRACK 02 AUDIO\r\n    INDEX 01 " + index + "\r\n";
+    }
+};
+
+inline void WriteText(const CScratchDir& dir, const std::string& name, const std::string& text) {
+    dir.Write(name, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+// Wraps a drive: records every CDB and command string, and can run a hook inside a sector read
+// (as another thread would act while the host drive is busy).
+class CRecordingCdDrive : public platform::CCdHostDrive {
+public:
+    explicit CRecordingCdDrive(std::unique_ptr<platform::CCdHostDrive> inner)
+        : m_pInner(std::move(inner)) {}
+
+    std::vector<std::vector<uint8_t>> cdbs;
+    std::vector<std::string> strings;
+    std::function<void()> onReadCd;
+    int devices = 1;  // CD-ROM devices at adapter 0, targets 0..devices-1, LUN 0
+
+protected:
+    int DoTargetCount(uint8_t) override { return devices; }
+    int DoDeviceType(uint8_t adapter, uint8_t target, uint8_t lun) override {
+        return adapter == 0 && target < devices && lun == 0 ? kDeviceTypeCdRom : -1;
+    }
+    bool DoScsi(const uint8_t* cdb, uint32_t cdbLength, uint8_t* data, uint32_t length,
+                platform::ScsiResult& result) override {
+        cdbs.emplace_back(cdb, cdb + cdbLength);
+        if (cdb[0] == 0xBE && onReadCd) onReadCd();
+        return m_pInner->ExecuteScsi(0, 0, 0, cdb, cdbLength, data, length, result);
+    }
+    bool DoMediaPresent() override { return Forward("status cdaudio media present wait") == "true"; }
+    bool DoPlay(uint32_t first, uint32_t end) override {
+        char text[64];
+        if (end != 0) {
+            std::snprintf(text, sizeof text, "play cdaudio from %u:0:0:0 to %u:0:0:0", first, end);
+        } else {
+            std::snprintf(text, sizeof text, "play cdaudio from %u:0:0:0 ", first);
+        }
+        return m_pInner->SendString(text, nullptr, 0) == 0;
+    }
+    bool DoStop() override { return m_pInner->SendString("stop cdaudio", nullptr, 0) == 0; }
+    std::string DoInstallName() override { return Forward("sysinfo cdaudio installname"); }
+
+    void OnCommandString(const char* command) override { strings.emplace_back(command); }
+
+private:
+    std::string Forward(const char* command) {
+        char reply[256] = {};
+        m_pInner->SendString(command, reply, sizeof reply);
+        return reply;
+    }
+    std::unique_ptr<platform::CCdHostDrive> m_pInner;
+};
+
+// A CD block whose drive is the test image (wrapped for recording). The drive thread does not
+// run unless asked: the test steps it with Pass().
+class CdBlockTest : public ::testing::Test {
+protected:
+    static constexpr uint32_t kHirq = CCdBlock::kHirq, kCr1 = CCdBlock::kCr1,
+                              kCr2 = CCdBlock::kCr2, kCr3 = CCdBlock::kCr3, kCr4 = CCdBlock::kCr4;
+
+    void SetUp() override { WriteImage(); }
+    void TearDown() override {
+        cd.reset();
+        platform::SetCdHostOptions(platform::CdHostOptions());
+    }
+
+    void WriteImage() {
+        dir.Write("disc.bin", TestDisc::Bin());
+        WriteText(dir, "disc.cue", TestDisc::Cue());
+    }
+    // Builds the block over the image (or the given drive) and answers a first command so that
+    // the disc can be reported.
+    void Build(bool thread = false, uint32_t pollMs = 500, Variant variant = Variant::V06) {
+        platform::CdHostOptions o;
+        const std::string cue = dir.File("disc.cue");
+        o.factory = [this, cue]() -> std::unique_ptr<platform::CCdHostDrive> {
+            std::string error;
+            auto image = platform::CCdImageDrive::Open(cue, error);
+            EXPECT_TRUE(image) << error;
+            if (!image) return nullptr;
+            this->image = image.get();
+            auto rec = std::make_unique<CRecordingCdDrive>(std::move(image));
+            this->rec = rec.get();
+            return rec;
+        };
+        o.pollMs = pollMs;
+        o.startThread = thread;
+        platform::SetCdHostOptions(o);
+        cd = std::make_unique<CCdBlock>(variant);
+        drive = cd->m_pDrive;
+        host.Clear();
+    }
+
+    uint32_t Read(uint32_t offset, AccessSize size = ACCESS_WORD) {
+        return cd_read_register(cd.get(), nullptr, offset, size);
+    }
+    void Write(uint32_t offset, uint32_t value, AccessSize size = ACCESS_WORD) {
+        cd_write_register(cd.get(), nullptr, offset, value, size);
+    }
+    void Poll(int n = 1) {
+        for (int i = 0; i < n; ++i) cd_process_command(cd.get());
+    }
+    // As a guest gives a command: HIRQ bit 0 cleared, CR1-CR4 written, then one poll.
+    void Command(uint16_t cr1, uint16_t cr2 = 0, uint16_t cr3 = 0, uint16_t cr4 = 0) {
+        Write(kHirq, Read(kHirq) & ~1u);
+        Write(kCr1, cr1);
+        Write(kCr2, cr2);
+        Write(kCr3, cr3);
+        Write(kCr4, cr4);
+        Poll();
+    }
+    std::vector<uint32_t> Crs() { return {Read(kCr1), Read(kCr2), Read(kCr3), Read(kCr4)}; }
+    // A disc in the drive reported to the block (the guest's first command comes first).
+    void InsertDisc() {
+        Command(0x0000);
+        drive->Pass();
+        ASSERT_EQ(cd->m_nStatus, 0x21);
+    }
+
+    CScratchDir dir;
+    CRecordingHost host;
+    std::unique_ptr<CCdBlock> cd;
+    CCdDrive* drive = nullptr;
+    platform::CCdImageDrive* image = nullptr;
+    CRecordingCdDrive* rec = nullptr;
+};
+
+using Words = std::vector<uint32_t>;
