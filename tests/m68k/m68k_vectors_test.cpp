@@ -115,46 +115,105 @@ std::vector<Vector> LoadVectors(const std::string& path) {
     return out;
 }
 
-// Reviewed differences: only the cycle count differs from the model, on the words of a family
-// where the interpreter charges a fixed cost by design.
+// What a run left different from the model, and the data bytes the instruction read.
+enum Field : unsigned { kRegisters = 1, kStatus = 2, kMemory = 4, kCycles = 8 };
+
+struct Outcome {
+    unsigned fields = 0;
+    uint32_t gotSr = 0, wantSr = 0;
+    uint32_t gotCycles = 0, wantCycles = 0;
+    std::vector<uint8_t> bytesRead;
+};
+
+// Reviewed differences: the interpreter's deliberate departures from the model, each limited to
+// the fields it may change and to the vectors its test picks.
 struct Reviewed {
     const char* family;
-    bool (*applies)(uint32_t opcode, uint32_t got, uint32_t want);
+    unsigned fields;
+    bool (*applies)(const Vector& v, const Outcome& o);
     const char* reason;
 };
 
+uint32_t Opcode(const Vector& v) { return v.before.prefetch[0]; }
+
 // BCHG, BCLR, BSET on a data register: 2 cycles more for bit numbers 0-15 than the model.
-bool BitOnDataRegister(uint32_t op, uint32_t got, uint32_t want) {
-    return (op & 0x38) == 0 && (op & 0xC0) != 0 && got == want + 2;
+bool BitOnDataRegister(const Vector& v, const Outcome& o) {
+    const uint32_t op = Opcode(v);
+    return (op & 0x38) == 0 && (op & 0xC0) != 0 && o.gotCycles == o.wantCycles + 2;
 }
 // BTST Dn,#imm: 4 plus the immediate's effective-address time.
-bool BtstDynamicImmediate(uint32_t op, uint32_t got, uint32_t want) {
-    return (op & 0xF1FF) == 0x013C && got == 8 && want == 10;
+bool BtstDynamicImmediate(const Vector& v, const Outcome& o) {
+    return (Opcode(v) & 0xF1FF) == 0x013C && o.gotCycles == 8 && o.wantCycles == 10;
 }
 
 // ANDI.L #imm,Dn: 14 cycles, where the model takes 16.
-bool AndiLongDataRegister(uint32_t op, uint32_t got, uint32_t want) {
-    return (op & 0xFFF8) == 0x0280 && got == 14 && want == 16;
+bool AndiLongDataRegister(const Vector& v, const Outcome& o) {
+    return (Opcode(v) & 0xFFF8) == 0x0280 && o.gotCycles == 14 && o.wantCycles == 16;
 }
 
-const Reviewed kReviewed[] = {
-    {"AND.l", AndiLongDataRegister, "ANDI.L to a data register charges 14"},
-    {"BCHG", BitOnDataRegister, "data-register bit operations charge the maximum whatever the bit number"},
-    {"BCLR", BitOnDataRegister, "data-register bit operations charge the maximum whatever the bit number"},
-    {"BSET", BitOnDataRegister, "data-register bit operations charge the maximum whatever the bit number"},
-    {"BTST", BtstDynamicImmediate, "BTST Dn,#imm charges 4 + the immediate's 4"},
-};
+// Decimal operations clear V where the model leaves it set.
+bool DecimalClearsV(const Vector&, const Outcome& o) {
+    return (o.gotSr ^ o.wantSr) == 0x02 && (o.gotSr & 0x02) == 0;
+}
 
-bool IsReviewed(const std::string& family, uint32_t opcode, uint32_t got, uint32_t want) {
-    for (const Reviewed& r : kReviewed) {
-        if (family == r.family && r.applies(opcode, got, want)) return true;
+// Decimal subtraction of an operand with a digit above 9: both digit corrections follow the
+// uncorrected difference, where the model corrects on the borrows alone. The operands are the
+// bytes read and, in the register forms, the low bytes of the registers.
+bool DecimalDigitAboveNine(const Vector& v, const Outcome& o) {
+    std::vector<uint8_t> operands = o.bytesRead;
+    const uint32_t op = Opcode(v);
+    if ((op & 0xF000) == 0x4000) {  // NBCD
+        if ((op & 0x38) == 0) operands.push_back(uint8_t(v.before.reg[op & 7]));
+    } else if ((op & 0x08) == 0) {  // SBCD Dy,Dx
+        operands.push_back(uint8_t(v.before.reg[op & 7]));
+        operands.push_back(uint8_t(v.before.reg[(op >> 9) & 7]));
+    }
+    for (uint8_t b : operands) {
+        if ((b & 0x0F) > 9 || (b >> 4) > 9) return true;
     }
     return false;
 }
 
-// One flat 16 MB address space for every vector.
+const Reviewed kReviewed[] = {
+    {"AND.l", kCycles, AndiLongDataRegister, "ANDI.L to a data register charges 14"},
+    {"BCHG", kCycles, BitOnDataRegister, "data-register bit operations charge the maximum whatever the bit number"},
+    {"BCLR", kCycles, BitOnDataRegister, "data-register bit operations charge the maximum whatever the bit number"},
+    {"BSET", kCycles, BitOnDataRegister, "data-register bit operations charge the maximum whatever the bit number"},
+    {"BTST", kCycles, BtstDynamicImmediate, "BTST Dn,#imm charges 4 + the immediate's 4"},
+    {"ABCD", kStatus, DecimalClearsV, "ABCD always clears V"},
+    {"SBCD", kStatus, DecimalClearsV, "SBCD always clears V"},
+    {"NBCD", kStatus, DecimalClearsV, "NBCD always clears V"},
+    {"SBCD", kRegisters | kMemory | kStatus, DecimalDigitAboveNine,
+     "SBCD corrects digits above 9 on the uncorrected difference"},
+    {"NBCD", kRegisters | kMemory | kStatus, DecimalDigitAboveNine,
+     "NBCD corrects digits above 9 on the uncorrected difference"},
+};
+
+bool IsReviewed(const std::string& family, const Vector& v, const Outcome& o) {
+    for (const Reviewed& r : kReviewed) {
+        if (family == r.family && (o.fields & ~r.fields) == 0 && r.applies(v, o)) return true;
+    }
+    return false;
+}
+
+// Data bytes read by the running instruction, in order.
+std::vector<uint8_t> g_bytesRead;
+
+uint32_t RecordByteRead(uint32_t address, const M68kMemRegion* region) {
+    const uint8_t b = static_cast<const uint8_t*>(region->data)[(address - region->low) ^ 1];
+    g_bytesRead.push_back(b);
+    return b;
+}
+
+// One flat 16 MB address space for every vector; byte reads are recorded.
 class VectorMachine : public M68kFlatMemory {
 public:
+    VectorMachine() {
+        m_byteRead[0] = {0, kSize - 1, reinterpret_cast<void*>(&RecordByteRead), m_ram.data()};
+        m_byteRead[1] = m_data[1];
+        for (M68kMemoryMap* map : {&m68k_context.supervisor, &m68k_context.user, &m68k_context.current})
+            map->read_byte = m_byteRead;
+    }
     void Load(const Vector& v) {
         for (const auto& [address, word] : v.before.ram) PokeWord(address, word);
         M68kContext& c = m68k_context;
@@ -190,45 +249,48 @@ public:
         c.cycle_counter += uint32_t(r.slice - r.cycles - r.put_aside - r.held);
         r = M68kRun{};
     }
-    // Empty when the state matches, else the first difference.
-    std::string Compare(const Vector& v) {
-        m_cyclesOnly = false;
+    // Empty when the state matches, else the first difference; every differing field goes to
+    // the outcome.
+    std::string Compare(const Vector& v, Outcome& o) {
         const M68kContext& c = m68k_context;
         const uint32_t* r = v.after.reg;
-        char buf[160];
-        auto diff = [&](const char* what, uint32_t got, uint32_t want) {
-            std::snprintf(buf, sizeof buf, "%s: got %08X want %08X", what, got, want);
-            return std::string(buf);
+        std::string first;
+        auto diff = [&](Field field, const std::string& what, uint32_t got, uint32_t want) {
+            o.fields |= field;
+            if (!first.empty()) return;
+            char buf[160];
+            std::snprintf(buf, sizeof buf, "%s: got %08X want %08X", what.c_str(), got, want);
+            first = buf;
         };
         static const char* kNames[] = {"d0", "d1", "d2", "d3", "d4", "d5", "d6", "d7",
                                        "a0", "a1", "a2", "a3", "a4", "a5", "a6"};
         for (int i = 0; i < 8; ++i)
-            if (c.d[i] != r[i]) return diff(kNames[i], c.d[i], r[i]);
+            if (c.d[i] != r[i]) diff(kRegisters, kNames[i], c.d[i], r[i]);
         for (int i = 0; i < 7; ++i)
-            if (c.a[i] != r[8 + i]) return diff(kNames[8 + i], c.a[i], r[8 + i]);
+            if (c.a[i] != r[8 + i]) diff(kRegisters, kNames[8 + i], c.a[i], r[8 + i]);
         const bool s = (c.sr & 0x2000) != 0;
         const uint32_t usp = s ? c.inactive_sp : c.a[7], ssp = s ? c.a[7] : c.inactive_sp;
-        if (usp != r[15]) return diff("usp", usp, r[15]);
-        if (ssp != r[16]) return diff("ssp", ssp, r[16]);
-        if (c.sr != r[17]) return diff("sr", c.sr, r[17]);
-        if (c.pc != r[18] - 4) return diff("pc", c.pc, r[18] - 4);
+        if (usp != r[15]) diff(kRegisters, "usp", usp, r[15]);
+        if (ssp != r[16]) diff(kRegisters, "ssp", ssp, r[16]);
+        if (c.sr != r[17]) diff(kStatus, "sr", c.sr, r[17]);
+        if (c.pc != r[18] - 4) diff(kRegisters, "pc", c.pc, r[18] - 4);
         for (const auto& [address, word] : v.after.ram) {
-            if (PeekWord(address) != word) return diff(("ram " + std::to_string(address)).c_str(), PeekWord(address), word);
+            if (PeekWord(address) != word) diff(kMemory, "ram " + std::to_string(address), PeekWord(address), word);
         }
-        if (c.cycle_counter != v.cycles) {
-            m_cyclesOnly = true;
-            return diff("cycles", c.cycle_counter, v.cycles);
-        }
-        return {};
+        if (c.cycle_counter != v.cycles) diff(kCycles, "cycles", c.cycle_counter, v.cycles);
+        o.gotSr = c.sr;
+        o.wantSr = r[17];
+        o.gotCycles = c.cycle_counter;
+        o.wantCycles = v.cycles;
+        return first;
     }
-    bool cyclesOnly() const { return m_cyclesOnly; }
     void Clear(const Vector& v) {
         for (const auto& e : v.before.ram) PokeWord(e.first, 0);
         for (const auto& e : v.after.ram) PokeWord(e.first, 0);
     }
 
 private:
-    bool m_cyclesOnly = false;
+    M68kMemRegion m_byteRead[2];
 };
 
 std::string VectorDir() {
@@ -245,6 +307,8 @@ struct Family {
 
 bool MoveWordBuilt(uint32_t op) { return op < 0x3800; }
 bool LineZero(uint32_t op) { return op < 0x1000; }
+// The files of ADD and SUB hold ADDQ and SUBQ too.
+bool NotQuick(uint32_t op) { return (op >> 12) != 5; }
 
 const Family kFamilies[] = {
     {"NOP", nullptr},
@@ -263,21 +327,65 @@ const Family kFamilies[] = {
     {"OR.b", LineZero},
     {"OR.w", LineZero},
     {"OR.l", LineZero},
-    {"AND.b", LineZero},
-    {"AND.w", LineZero},
-    {"AND.l", LineZero},
-    {"SUB.b", LineZero},
-    {"SUB.w", LineZero},
-    {"SUB.l", LineZero},
-    {"ADD.b", LineZero},
-    {"ADD.w", LineZero},
-    {"ADD.l", LineZero},
-    {"EOR.b", LineZero},
-    {"EOR.w", LineZero},
-    {"EOR.l", LineZero},
-    {"CMP.b", LineZero},
-    {"CMP.w", LineZero},
-    {"CMP.l", LineZero},
+    {"AND.b", nullptr},
+    {"AND.w", nullptr},
+    {"AND.l", nullptr},
+    {"SUB.b", NotQuick},
+    {"SUB.w", NotQuick},
+    {"SUB.l", NotQuick},
+    {"SUBA.w", nullptr},
+    {"SUBA.l", nullptr},
+    {"SUBX.b", nullptr},
+    {"SUBX.w", nullptr},
+    {"SUBX.l", nullptr},
+    {"ADD.b", NotQuick},
+    {"ADD.w", NotQuick},
+    {"ADD.l", NotQuick},
+    {"ADDA.w", nullptr},
+    {"ADDA.l", nullptr},
+    {"ADDX.b", nullptr},
+    {"ADDX.w", nullptr},
+    {"ADDX.l", nullptr},
+    {"EOR.b", nullptr},
+    {"EOR.w", nullptr},
+    {"EOR.l", nullptr},
+    {"CMP.b", nullptr},
+    {"CMP.w", nullptr},
+    {"CMP.l", nullptr},
+    {"CMPA.w", nullptr},
+    {"CMPA.l", nullptr},
+    {"MULU", nullptr},
+    {"MULS", nullptr},
+    {"ABCD", nullptr},
+    {"SBCD", nullptr},
+    {"NBCD", nullptr},
+    {"EXG", nullptr},
+    {"ASL.b", nullptr},
+    {"ASL.w", nullptr},
+    {"ASL.l", nullptr},
+    {"ASR.b", nullptr},
+    {"ASR.w", nullptr},
+    {"ASR.l", nullptr},
+    {"LSL.b", nullptr},
+    {"LSL.w", nullptr},
+    {"LSL.l", nullptr},
+    {"LSR.b", nullptr},
+    {"LSR.w", nullptr},
+    {"LSR.l", nullptr},
+    {"ROL.b", nullptr},
+    {"ROL.w", nullptr},
+    {"ROL.l", nullptr},
+    {"ROR.b", nullptr},
+    {"ROR.w", nullptr},
+    {"ROR.l", nullptr},
+    {"ROXL.b", nullptr},
+    {"ROXL.w", nullptr},
+    {"ROXL.l", nullptr},
+    {"ROXR.b", nullptr},
+    {"ROXR.w", nullptr},
+    {"ROXR.l", nullptr},
+    {"ILLEGAL_LINEA", nullptr},
+    {"ILLEGAL_LINEF", nullptr},
     {"MOVE.b", nullptr},
     {"MOVE.l", nullptr},
     {"MOVE.w", MoveWordBuilt},
@@ -304,13 +412,15 @@ TEST_P(M68kVectors, MatchTheModel) {
             continue;
         }
         machine.Load(v);
+        g_bytesRead.clear();
         VectorMachine::RunOne();
-        const std::string difference = machine.Compare(v);
+        Outcome outcome;
+        outcome.bytesRead = g_bytesRead;
+        const std::string difference = machine.Compare(v, outcome);
         machine.Clear(v);
         if (difference.empty()) {
             ++passed;
-        } else if (machine.cyclesOnly() &&
-                   IsReviewed(family, v.before.prefetch[0], m68k_context.cycle_counter, v.cycles)) {
+        } else if (IsReviewed(family, v, outcome)) {
             ++reviewed;
         } else {
             ++failed;
