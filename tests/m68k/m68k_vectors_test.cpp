@@ -82,7 +82,8 @@ void ReadState(Reader& r, VectorState& s) {
 
 std::vector<Vector> LoadVectors(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
     Reader r(std::move(bytes));
     std::vector<Vector> out;
     if (r.U32() != 0x1A3F5D71) return out;
@@ -134,7 +135,9 @@ struct Reviewed {
     const char* reason;
 };
 
-uint32_t Opcode(const Vector& v) { return v.before.prefetch[0]; }
+uint32_t Opcode(const Vector& v) {
+    return v.before.prefetch[0];
+}
 
 // BCHG, BCLR, BSET on a data register: 2 cycles more for bit numbers 0-15 than the model.
 bool BitOnDataRegister(const Vector& v, const Outcome& o) {
@@ -176,9 +179,12 @@ bool DecimalDigitAboveNine(const Vector& v, const Outcome& o) {
 
 const Reviewed kReviewed[] = {
     {"AND.l", kCycles, AndiLongDataRegister, "ANDI.L to a data register charges 14"},
-    {"BCHG", kCycles, BitOnDataRegister, "data-register bit operations charge the maximum whatever the bit number"},
-    {"BCLR", kCycles, BitOnDataRegister, "data-register bit operations charge the maximum whatever the bit number"},
-    {"BSET", kCycles, BitOnDataRegister, "data-register bit operations charge the maximum whatever the bit number"},
+    {"BCHG", kCycles, BitOnDataRegister,
+     "data-register bit operations charge the maximum whatever the bit number"},
+    {"BCLR", kCycles, BitOnDataRegister,
+     "data-register bit operations charge the maximum whatever the bit number"},
+    {"BSET", kCycles, BitOnDataRegister,
+     "data-register bit operations charge the maximum whatever the bit number"},
     {"BTST", kCycles, BtstDynamicImmediate, "BTST Dn,#imm charges 4 + the immediate's 4"},
     {"ABCD", kStatus, DecimalClearsV, "ABCD always clears V"},
     {"SBCD", kStatus, DecimalClearsV, "SBCD always clears V"},
@@ -211,7 +217,8 @@ public:
     VectorMachine() {
         m_byteRead[0] = {0, kSize - 1, reinterpret_cast<void*>(&RecordByteRead), m_ram.data()};
         m_byteRead[1] = m_data[1];
-        for (M68kMemoryMap* map : {&m68k_context.supervisor, &m68k_context.user, &m68k_context.current})
+        for (M68kMemoryMap* map :
+             {&m68k_context.supervisor, &m68k_context.user, &m68k_context.current})
             map->read_byte = m_byteRead;
     }
     void Load(const Vector& v) {
@@ -275,7 +282,8 @@ public:
         if (c.sr != r[17]) diff(kStatus, "sr", c.sr, r[17]);
         if (c.pc != r[18] - 4) diff(kRegisters, "pc", c.pc, r[18] - 4);
         for (const auto& [address, word] : v.after.ram) {
-            if (PeekWord(address) != word) diff(kMemory, "ram " + std::to_string(address), PeekWord(address), word);
+            if (PeekWord(address) != word)
+                diff(kMemory, "ram " + std::to_string(address), PeekWord(address), word);
         }
         if (c.cycle_counter != v.cycles) diff(kCycles, "cycles", c.cycle_counter, v.cycles);
         o.gotSr = c.sr;
@@ -305,92 +313,45 @@ struct Family {
     bool (*built)(uint32_t opcode);
 };
 
-bool MoveWordBuilt(uint32_t op) { return op < 0x3800; }
-bool LineZero(uint32_t op) { return op < 0x1000; }
+bool MoveWordBuilt(uint32_t op) {
+    return op < 0x3800;
+}
+bool LineZero(uint32_t op) {
+    return op < 0x1000;
+}
 // The files of ADD and SUB hold ADDQ and SUBQ too.
-bool NotQuick(uint32_t op) { return (op >> 12) != 5; }
+bool NotQuick(uint32_t op) {
+    return (op >> 12) != 5;
+}
 
 const Family kFamilies[] = {
-    {"NOP", nullptr},
-    {"ORItoCCR", nullptr},
-    {"ORItoSR", nullptr},
-    {"ANDItoCCR", nullptr},
-    {"ANDItoSR", nullptr},
-    {"EORItoCCR", nullptr},
-    {"EORItoSR", nullptr},
-    {"BTST", nullptr},
-    {"BCHG", nullptr},
-    {"BCLR", nullptr},
-    {"BSET", nullptr},
-    {"MOVEP.w", nullptr},
-    {"MOVEP.l", nullptr},
-    {"OR.b", LineZero},
-    {"OR.w", LineZero},
-    {"OR.l", LineZero},
-    {"AND.b", nullptr},
-    {"AND.w", nullptr},
-    {"AND.l", nullptr},
-    {"SUB.b", NotQuick},
-    {"SUB.w", NotQuick},
-    {"SUB.l", NotQuick},
-    {"SUBA.w", nullptr},
-    {"SUBA.l", nullptr},
-    {"SUBX.b", nullptr},
-    {"SUBX.w", nullptr},
-    {"SUBX.l", nullptr},
-    {"ADD.b", NotQuick},
-    {"ADD.w", NotQuick},
-    {"ADD.l", NotQuick},
-    {"ADDA.w", nullptr},
-    {"ADDA.l", nullptr},
-    {"ADDX.b", nullptr},
-    {"ADDX.w", nullptr},
-    {"ADDX.l", nullptr},
-    {"EOR.b", nullptr},
-    {"EOR.w", nullptr},
-    {"EOR.l", nullptr},
-    {"CMP.b", nullptr},
-    {"CMP.w", nullptr},
-    {"CMP.l", nullptr},
-    {"CMPA.w", nullptr},
-    {"CMPA.l", nullptr},
-    {"MULU", nullptr},
-    {"MULS", nullptr},
-    {"ABCD", nullptr},
-    {"SBCD", nullptr},
-    {"NBCD", nullptr},
-    {"EXG", nullptr},
-    {"ASL.b", nullptr},
-    {"ASL.w", nullptr},
-    {"ASL.l", nullptr},
-    {"ASR.b", nullptr},
-    {"ASR.w", nullptr},
-    {"ASR.l", nullptr},
-    {"LSL.b", nullptr},
-    {"LSL.w", nullptr},
-    {"LSL.l", nullptr},
-    {"LSR.b", nullptr},
-    {"LSR.w", nullptr},
-    {"LSR.l", nullptr},
-    {"ROL.b", nullptr},
-    {"ROL.w", nullptr},
-    {"ROL.l", nullptr},
-    {"ROR.b", nullptr},
-    {"ROR.w", nullptr},
-    {"ROR.l", nullptr},
-    {"ROXL.b", nullptr},
-    {"ROXL.w", nullptr},
-    {"ROXL.l", nullptr},
-    {"ROXR.b", nullptr},
-    {"ROXR.w", nullptr},
-    {"ROXR.l", nullptr},
-    {"ILLEGAL_LINEA", nullptr},
-    {"ILLEGAL_LINEF", nullptr},
-    {"MOVE.b", nullptr},
-    {"MOVE.l", nullptr},
-    {"MOVE.w", MoveWordBuilt},
-    {"MOVEA.l", nullptr},
-    {"MOVEA.w", MoveWordBuilt},
+    {"NOP", nullptr},       {"ORItoCCR", nullptr},      {"ORItoSR", nullptr},
+    {"ANDItoCCR", nullptr}, {"ANDItoSR", nullptr},      {"EORItoCCR", nullptr},
+    {"EORItoSR", nullptr},  {"BTST", nullptr},          {"BCHG", nullptr},
+    {"BCLR", nullptr},      {"BSET", nullptr},          {"MOVEP.w", nullptr},
+    {"MOVEP.l", nullptr},   {"OR.b", LineZero},         {"OR.w", LineZero},
+    {"OR.l", LineZero},     {"AND.b", nullptr},         {"AND.w", nullptr},
+    {"AND.l", nullptr},     {"SUB.b", NotQuick},        {"SUB.w", NotQuick},
+    {"SUB.l", NotQuick},    {"SUBA.w", nullptr},        {"SUBA.l", nullptr},
+    {"SUBX.b", nullptr},    {"SUBX.w", nullptr},        {"SUBX.l", nullptr},
+    {"ADD.b", NotQuick},    {"ADD.w", NotQuick},        {"ADD.l", NotQuick},
+    {"ADDA.w", nullptr},    {"ADDA.l", nullptr},        {"ADDX.b", nullptr},
+    {"ADDX.w", nullptr},    {"ADDX.l", nullptr},        {"EOR.b", nullptr},
+    {"EOR.w", nullptr},     {"EOR.l", nullptr},         {"CMP.b", nullptr},
+    {"CMP.w", nullptr},     {"CMP.l", nullptr},         {"CMPA.w", nullptr},
+    {"CMPA.l", nullptr},    {"MULU", nullptr},          {"MULS", nullptr},
+    {"ABCD", nullptr},      {"SBCD", nullptr},          {"NBCD", nullptr},
+    {"EXG", nullptr},       {"ASL.b", nullptr},         {"ASL.w", nullptr},
+    {"ASL.l", nullptr},     {"ASR.b", nullptr},         {"ASR.w", nullptr},
+    {"ASR.l", nullptr},     {"LSL.b", nullptr},         {"LSL.w", nullptr},
+    {"LSL.l", nullptr},     {"LSR.b", nullptr},         {"LSR.w", nullptr},
+    {"LSR.l", nullptr},     {"ROL.b", nullptr},         {"ROL.w", nullptr},
+    {"ROL.l", nullptr},     {"ROR.b", nullptr},         {"ROR.w", nullptr},
+    {"ROR.l", nullptr},     {"ROXL.b", nullptr},        {"ROXL.w", nullptr},
+    {"ROXL.l", nullptr},    {"ROXR.b", nullptr},        {"ROXR.w", nullptr},
+    {"ROXR.l", nullptr},    {"ILLEGAL_LINEA", nullptr}, {"ILLEGAL_LINEF", nullptr},
+    {"MOVE.b", nullptr},    {"MOVE.l", nullptr},        {"MOVE.w", MoveWordBuilt},
+    {"MOVEA.l", nullptr},   {"MOVEA.w", MoveWordBuilt},
 };
 
 class M68kVectors : public ::testing::TestWithParam<Family> {};
@@ -428,9 +389,10 @@ TEST_P(M68kVectors, MatchTheModel) {
             if (failed > 10 && std::getenv("M68K_ALL_FAILURES") == nullptr) break;
         }
     }
-    std::printf("%-10s %3d passed, %3d reviewed differences, %3d address-error skipped, "
-                "%3d not built, %3d failed\n",
-                family.c_str(), passed, reviewed, skipped, unbuilt, failed);
+    std::printf(
+        "%-10s %3d passed, %3d reviewed differences, %3d address-error skipped, "
+        "%3d not built, %3d failed\n",
+        family.c_str(), passed, reviewed, skipped, unbuilt, failed);
     RecordProperty("passed", passed);
     RecordProperty("reviewed", reviewed);
     EXPECT_EQ(failed, 0);
@@ -439,7 +401,8 @@ TEST_P(M68kVectors, MatchTheModel) {
 INSTANTIATE_TEST_SUITE_P(Families, M68kVectors, ::testing::ValuesIn(kFamilies),
                          [](const auto& info) {
                              std::string n = info.param.file;
-                             for (char& ch : n) if (ch == '.') ch = '_';
+                             for (char& ch : n)
+                                 if (ch == '.') ch = '_';
                              return n;
                          });
 
