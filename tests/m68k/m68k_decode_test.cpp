@@ -41,21 +41,18 @@ TEST(M68kOpcodeTable, IllegalWordsOfLines9AndBToEMatchBinutils) {
     dir.Write("words.bin", bytes);
     const std::string command =
         std::string(M68K_OBJDUMP_PATH) + " -D -b binary -m m68k:68000 " + dir.File("words.bin");
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
     std::set<uint32_t> rejected;
     size_t slots = 0;
-    char line[512];
-    while (std::fgets(line, sizeof line, pipe) != nullptr) {
+    for (const std::string& line : CommandOutputLines(command)) {
         unsigned offset = 0;
         int used = 0;
-        if (std::sscanf(line, " %x:%n", &offset, &used) != 1 || used == 0 || offset % 16 != 0)
+        if (std::sscanf(line.c_str(), " %x:%n", &offset, &used) != 1 || used == 0 ||
+            offset % 16 != 0)
             continue;
         ++slots;
-        if (std::string(line + used).find(".short") != std::string::npos)
+        if (line.find(".short", size_t(used)) != std::string::npos)
             rejected.insert(words[offset / 16]);
     }
-    pclose(pipe);
     ASSERT_EQ(slots, words.size());
     int mismatches = 0;
     for (uint32_t op : words) {
