@@ -4,15 +4,21 @@
 
 namespace {
 
-template <int Vector>
-void LineTrap(uint32_t) {
+void LineTrap(int vector) {
     m68k_run.pc -= 2;
-    m68k_raise(Vector, 34);
+    m68k_raise(vector, 34);
 }
 
 }  // namespace
 
+void m68k_op_line_a(uint32_t) {
+    LineTrap(10);
+}
+void m68k_line_f_exception(uint32_t) {
+    LineTrap(11);
+}
+
 void m68k_family_linetrap() {
-    m68k_add(M68kPattern("1010xxxxxxxxxxxx"), LineTrap<10>);
-    m68k_add(M68kPattern("1111xxxxxxxxxxxx"), LineTrap<11>);
+    m68k_add(M68kPattern("1010xxxxxxxxxxxx"), m68k_op_line_a);
+    m68k_add(M68kPattern("1111xxxxxxxxxxxx"), m68k_line_f_exception);
 }

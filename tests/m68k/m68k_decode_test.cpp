@@ -16,8 +16,14 @@ namespace {
 TEST(M68kOpcodeTable, EveryWordHasOneHandler) {
     m68k_init();
     EXPECT_EQ(m68k_table_conflicts(), 0);
-    for (uint32_t op = 0; op < 65536; ++op)
+    for (uint32_t op = 0; op < 65536; ++op) {
         ASSERT_NE(m68k_opcode_table[op], nullptr) << std::hex << op;
+        const uint32_t line = op >> 12;
+        if (line == 0xA || line == 0xF) {
+            EXPECT_EQ(m68k_opcode_table[op], line == 0xA ? m68k_op_line_a : m68k_line_f_exception)
+                << std::hex << op;
+        }
+    }
 }
 
 TEST(M68kOpcodeTable, IllegalWordsOfLines9AndBToEMatchBinutils) {
