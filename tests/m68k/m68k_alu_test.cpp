@@ -208,4 +208,13 @@ TEST_F(M68kGuest, LineTrapsStackTheirAddressAndCancelTheTrace) {
     }
 }
 
+// A frame pushed over the line-A vector itself: the new PC is the vector as it was before.
+TEST_F(M68kGuest, LineTrapReadsItsVectorBeforeStackingTheFrame) {
+    m68k_context.a[7] = 0x2E;  // the frame covers 0x28-0x2D, vector 10 is at 0x28
+    m68k_context.sr = 0x2700;
+    ASSERT_EQ(Run(0x2C0), 0x300u);
+    EXPECT_EQ(m68k_context.a[7], 0x28u);
+    EXPECT_EQ(PeekLong(0x2A), kBase + 0x2C0);
+}
+
 }  // namespace
