@@ -117,7 +117,8 @@ std::vector<Vector> LoadVectors(const std::string& path) {
 }
 
 // What a run left different from the model, and the data bytes the instruction read.
-enum Field : unsigned { kRegisters = 1, kStatus = 2, kMemory = 4, kCycles = 8 };
+// kData: D0-D7; kRegisters: A0-A6, the stack pointers and the PC.
+enum Field : unsigned { kData = 1, kRegisters = 2, kStatus = 4, kMemory = 8, kCycles = 16 };
 
 struct Outcome {
     unsigned fields = 0;
@@ -189,9 +190,9 @@ const Reviewed kReviewed[] = {
     {"ABCD", kStatus, DecimalClearsV, "ABCD always clears V"},
     {"SBCD", kStatus, DecimalClearsV, "SBCD always clears V"},
     {"NBCD", kStatus, DecimalClearsV, "NBCD always clears V"},
-    {"SBCD", kRegisters | kMemory | kStatus, DecimalDigitAboveNine,
+    {"SBCD", kData | kMemory | kStatus, DecimalDigitAboveNine,
      "SBCD corrects digits above 9 on the uncorrected difference"},
-    {"NBCD", kRegisters | kMemory | kStatus, DecimalDigitAboveNine,
+    {"NBCD", kData | kMemory | kStatus, DecimalDigitAboveNine,
      "NBCD corrects digits above 9 on the uncorrected difference"},
 };
 
@@ -272,7 +273,7 @@ public:
         static const char* kNames[] = {"d0", "d1", "d2", "d3", "d4", "d5", "d6", "d7",
                                        "a0", "a1", "a2", "a3", "a4", "a5", "a6"};
         for (int i = 0; i < 8; ++i)
-            if (c.d[i] != r[i]) diff(kRegisters, kNames[i], c.d[i], r[i]);
+            if (c.d[i] != r[i]) diff(kData, kNames[i], c.d[i], r[i]);
         for (int i = 0; i < 7; ++i)
             if (c.a[i] != r[8 + i]) diff(kRegisters, kNames[8 + i], c.a[i], r[8 + i]);
         const bool s = (c.sr & 0x2000) != 0;
