@@ -160,15 +160,13 @@ bool DecimalClearsV(const Vector&, const Outcome& o) {
     return (o.gotSr ^ o.wantSr) == 0x02 && (o.gotSr & 0x02) == 0;
 }
 
-// Decimal subtraction of an operand with a digit above 9: both digit corrections follow the
-// uncorrected difference, where the model corrects on the borrows alone. The operands are the
-// bytes read and, in the register forms, the low bytes of the registers.
+// SBCD of an operand with a digit above 9: both digit corrections follow the uncorrected
+// difference, where the model corrects on the borrows alone. The operands are the bytes read
+// and, in the register form, the low bytes of the registers.
 bool DecimalDigitAboveNine(const Vector& v, const Outcome& o) {
     std::vector<uint8_t> operands = o.bytesRead;
     const uint32_t op = Opcode(v);
-    if ((op & 0xF000) == 0x4000) {  // NBCD
-        if ((op & 0x38) == 0) operands.push_back(uint8_t(v.before.reg[op & 7]));
-    } else if ((op & 0x08) == 0) {  // SBCD Dy,Dx
+    if ((op & 0x08) == 0) {
         operands.push_back(uint8_t(v.before.reg[op & 7]));
         operands.push_back(uint8_t(v.before.reg[(op >> 9) & 7]));
     }
@@ -192,8 +190,6 @@ const Reviewed kReviewed[] = {
     {"NBCD", kStatus, DecimalClearsV, "NBCD always clears V"},
     {"SBCD", kData | kMemory | kStatus, DecimalDigitAboveNine,
      "SBCD corrects digits above 9 on the uncorrected difference"},
-    {"NBCD", kData | kMemory | kStatus, DecimalDigitAboveNine,
-     "NBCD corrects digits above 9 on the uncorrected difference"},
 };
 
 bool IsReviewed(const std::string& family, const Vector& v, const Outcome& o) {
