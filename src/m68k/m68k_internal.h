@@ -382,6 +382,9 @@ uint32_t m68k_enter_exception(int vector);
 void m68k_raise(int vector, int32_t cycles);
 void m68k_privilege_violation();
 void m68k_illegal_instruction(uint32_t opcode);
+// The traps of every word of lines A and F (vectors 10 and 11), the opcode's address stacked.
+void m68k_op_line_a(uint32_t opcode);
+void m68k_line_f_exception(uint32_t opcode);
 // RESET: the reset callback, or the end of the call with the instruction's address.
 void m68k_reset_instruction();
 

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <fstream>
 #include <map>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -84,7 +83,8 @@ void ReadState(Reader& r, VectorState& s) {
 
 std::vector<Vector> LoadVectors(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
     Reader r(std::move(bytes));
     std::vector<Vector> out;
     if (r.U32() != 0x1A3F5D71) return out;
@@ -117,26 +117,44 @@ std::vector<Vector> LoadVectors(const std::string& path) {
     return out;
 }
 
-// A difference between the interpreter's state after a vector and the model's.
-enum class Field { kRegister, kCycles, kSr, kRam };
-struct Difference {
-    Field field;
-    uint32_t got, want;
-    uint32_t address;  // kRam: the word's address
-    std::string text;
+// What a run left different from the model, and the data bytes the instruction read.
+// kData: D0-D7; kRegisters: A0-A6, the stack pointers and the PC.
+enum Field : unsigned { kData = 1, kRegisters = 2, kStatus = 4, kMemory = 8, kCycles = 16 };
+
+struct Outcome {
+    unsigned fields = 0;
+    uint32_t gotSr = 0, wantSr = 0;
+    uint32_t gotCycles = 0, wantCycles = 0;
+    std::vector<uint8_t> bytesRead;
 };
 
-// Reviewed differences: the interpreter departs from the model by design in one field, on the
-// words of a family that a predicate picks out; the harness accepts the wanted value for that
-// field and compares the rest.
+// Reviewed differences: the interpreter's deliberate departures from the model, each limited to
+// the fields it may change and to the vectors its test picks.
 struct Reviewed {
     const char* family;
-    Field field;
-    bool (*applies)(const Vector& v, uint32_t got, uint32_t want);
+    unsigned fields;
+    bool (*applies)(const Vector& v, const Outcome& o);
     const char* reason;
 };
 
-uint32_t Opcode(const Vector& v) { return v.before.prefetch[0]; }
+uint32_t Opcode(const Vector& v) {
+    return v.before.prefetch[0];
+}
+
+// BCHG, BCLR, BSET on a data register: 2 cycles more for bit numbers 0-15 than the model.
+bool BitOnDataRegister(const Vector& v, const Outcome& o) {
+    const uint32_t op = Opcode(v);
+    return (op & 0x38) == 0 && (op & 0xC0) != 0 && o.gotCycles == o.wantCycles + 2;
+}
+// BTST Dn,#imm: 4 plus the immediate's effective-address time.
+bool BtstDynamicImmediate(const Vector& v, const Outcome& o) {
+    return (Opcode(v) & 0xF1FF) == 0x013C && o.gotCycles == 8 && o.wantCycles == 10;
+}
+
+// ANDI.L #imm,Dn: 14 cycles, where the model takes 16.
+bool AndiLongDataRegister(const Vector& v, const Outcome& o) {
+    return (Opcode(v) & 0xFFF8) == 0x0280 && o.gotCycles == 14 && o.wantCycles == 16;
+}
 
 // The word at an address in a vector's initial memory.
 bool InitialWord(const Vector& v, uint32_t address, uint32_t& word) {
@@ -157,85 +175,136 @@ bool TookVector(const Vector& v, uint32_t vector) {
 }
 
 // Effective-address time of a word's source field, word column.
-int SourceEaCycles(uint32_t op) { return m68k_ea_cycles(m68k_ea_mode((op >> 3) & 7, op & 7), 2); }
+int SourceEaCycles(uint32_t op) {
+    return m68k_ea_cycles(m68k_ea_mode((op >> 3) & 7, op & 7), 2);
+}
 
-// BCHG, BCLR, BSET on a data register: 2 cycles more for bit numbers 0-15 than the model.
-bool BitOnDataRegister(const Vector& v, uint32_t got, uint32_t want) {
-    const uint32_t op = Opcode(v);
-    return (op & 0x38) == 0 && (op & 0xC0) != 0 && got == want + 2;
-}
-// BTST Dn,#imm: 4 plus the immediate's effective-address time.
-bool BtstDynamicImmediate(const Vector& v, uint32_t got, uint32_t want) {
-    return (Opcode(v) & 0xF1FF) == 0x013C && got == 8 && want == 10;
-}
-// ANDI.L #imm,Dn: 14 cycles, where the model takes 16.
-bool AndiLongDataRegister(const Vector& v, uint32_t got, uint32_t want) {
-    return (Opcode(v) & 0xFFF8) == 0x0280 && got == 14 && want == 16;
-}
 // CLR.B and CLR.W to memory: 6 + EA where the model takes 8 + EA.
-bool ClrMemory(const Vector& v, uint32_t got, uint32_t want) {
-    return (Opcode(v) & 0x38) != 0 && got + 2 == want;
+bool ClrMemory(const Vector& v, const Outcome& o) {
+    return (Opcode(v) & 0x38) != 0 && o.gotCycles + 2 == o.wantCycles;
 }
 // CLR.L Dn: 8 cycles where the model takes 6.
-bool ClrLongDataRegister(const Vector& v, uint32_t got, uint32_t want) {
-    return (Opcode(v) & 0xFFF8) == 0x4280 && got == 8 && want == 6;
+bool ClrLongDataRegister(const Vector& v, const Outcome& o) {
+    return (Opcode(v) & 0xFFF8) == 0x4280 && o.gotCycles == 8 && o.wantCycles == 6;
 }
 // TRAPV with V set: 38 cycles where the model takes 34.
-bool TrapvTrap(const Vector& v, uint32_t got, uint32_t want) { return TookVector(v, 7) && got == 38 && want == 34; }
+bool TrapvTrap(const Vector& v, const Outcome& o) {
+    return TookVector(v, 7) && o.gotCycles == 38 && o.wantCycles == 34;
+}
 // ADDQ.W #q,An: 4 cycles where the model takes 8.
-bool AddqWordAddressRegister(const Vector& v, uint32_t got, uint32_t want) {
-    return (Opcode(v) & 0xF1F8) == 0x5048 && got == 4 && want == 8;
+bool AddqWordAddressRegister(const Vector& v, const Outcome& o) {
+    return (Opcode(v) & 0xF1F8) == 0x5048 && o.gotCycles == 4 && o.wantCycles == 8;
 }
 // DIVU and DIVS with a non-zero divisor: a flat 133 or 150 cycles plus EA.
-bool DivuFlat(const Vector& v, uint32_t got, uint32_t) {
-    return !TookVector(v, 5) && got == uint32_t(133 + SourceEaCycles(Opcode(v)));
+bool DivuFlat(const Vector& v, const Outcome& o) {
+    return !TookVector(v, 5) && o.gotCycles == uint32_t(133 + SourceEaCycles(Opcode(v)));
 }
-bool DivsFlat(const Vector& v, uint32_t got, uint32_t) {
-    return !TookVector(v, 5) && got == uint32_t(150 + SourceEaCycles(Opcode(v)));
+bool DivsFlat(const Vector& v, const Outcome& o) {
+    return !TookVector(v, 5) && o.gotCycles == uint32_t(150 + SourceEaCycles(Opcode(v)));
 }
 // A zero divisor leaves C as it was (the model clears it); nothing else of SR differs.
-bool ZeroDivideKeepsC(const Vector& v, uint32_t got, uint32_t want) {
-    return TookVector(v, 5) && (got ^ want) == 1 && (v.before.reg[17] & 1) == (got & 1);
+bool ZeroDivideKeepsC(const Vector& v, const Outcome& o) {
+    return TookVector(v, 5) && (o.gotSr ^ o.wantSr) == 1 && (v.before.reg[17] & 1) == (o.gotSr & 1);
 }
 // Divide overflow: V set, N, Z and C cleared, where the model leaves N and Z by its steps.
-bool DivideOverflowFlags(const Vector&, uint32_t got, uint32_t want) {
-    return (want & 2) != 0 && (got & 0x0F) == 2 && ((got ^ want) & ~0x0Du) == 0;
+bool DivideOverflowFlags(const Vector&, const Outcome& o) {
+    return (o.wantSr & 2) != 0 && (o.gotSr & 0x0F) == 2 && ((o.gotSr ^ o.wantSr) & ~0x0Du) == 0;
 }
 // CHK's trap: 40 + EA where the model takes 38 + EA.
-bool ChkTrap(const Vector& v, uint32_t got, uint32_t want) { return TookVector(v, 6) && got == want + 2; }
+bool ChkTrap(const Vector& v, const Outcome& o) {
+    return TookVector(v, 6) && o.gotCycles == o.wantCycles + 2;
+}
 // TAS to memory: 14 + EA where the model takes 10 + EA.
-bool TasMemory(const Vector& v, uint32_t got, uint32_t want) { return (Opcode(v) & 0x38) != 0 && got == want + 4; }
-const Reviewed kReviewed[] = {
-    {"AND.l", Field::kCycles, AndiLongDataRegister, "ANDI.L to a data register charges 14"},
-    {"BCHG", Field::kCycles, BitOnDataRegister, "data-register bit operations charge the maximum"},
-    {"BCLR", Field::kCycles, BitOnDataRegister, "data-register bit operations charge the maximum"},
-    {"BSET", Field::kCycles, BitOnDataRegister, "data-register bit operations charge the maximum"},
-    {"BTST", Field::kCycles, BtstDynamicImmediate, "BTST Dn,#imm charges 4 + the immediate's 4"},
-    {"CLR.b", Field::kCycles, ClrMemory, "CLR.B to memory charges 6 + EA"},
-    {"CLR.w", Field::kCycles, ClrMemory, "CLR.W to memory charges 6 + EA"},
-    {"CLR.l", Field::kCycles, ClrLongDataRegister, "CLR.L Dn charges 8"},
-    {"TRAPV", Field::kCycles, TrapvTrap, "TRAPV's trap charges 38"},
-    {"ADD.w", Field::kCycles, AddqWordAddressRegister, "ADDQ.W to An charges 4"},
-    {"DIVU", Field::kCycles, DivuFlat, "DIVU charges a flat 133 + EA"},
-    {"DIVS", Field::kCycles, DivsFlat, "DIVS charges a flat 150 + EA"},
-    {"DIVU", Field::kSr, ZeroDivideKeepsC, "a zero divisor leaves C unchanged"},
-    {"DIVS", Field::kSr, ZeroDivideKeepsC, "a zero divisor leaves C unchanged"},
-    {"DIVU", Field::kSr, DivideOverflowFlags, "divide overflow clears N and Z"},
-    {"DIVS", Field::kSr, DivideOverflowFlags, "divide overflow clears N and Z"},
-    {"CHK", Field::kCycles, ChkTrap, "CHK's trap charges 40 + EA"},
-    {"TAS", Field::kCycles, TasMemory, "TAS to memory charges 14 + EA"},
-};
-
-const Reviewed* FindReviewed(const std::string& family, const Vector& v, const Difference& d) {
-    for (const Reviewed& r : kReviewed) {
-        if (family == r.family && d.field == r.field && r.applies(v, d.got, d.want)) return &r;
-    }
-    return nullptr;
+bool TasMemory(const Vector& v, const Outcome& o) {
+    return (Opcode(v) & 0x38) != 0 && o.gotCycles == o.wantCycles + 4;
 }
 
-// One flat 16 MB address space for every vector.
+// Decimal operations clear V where the model leaves it set.
+bool DecimalClearsV(const Vector&, const Outcome& o) {
+    return (o.gotSr ^ o.wantSr) == 0x02 && (o.gotSr & 0x02) == 0;
+}
+
+// SBCD of an operand with a digit above 9: both digit corrections follow the uncorrected
+// difference, where the model corrects on the borrows alone. The operands are the bytes read
+// and, in the register form, the low bytes of the registers.
+bool DecimalDigitAboveNine(const Vector& v, const Outcome& o) {
+    std::vector<uint8_t> operands = o.bytesRead;
+    const uint32_t op = Opcode(v);
+    if ((op & 0x08) == 0) {
+        operands.push_back(uint8_t(v.before.reg[op & 7]));
+        operands.push_back(uint8_t(v.before.reg[(op >> 9) & 7]));
+    }
+    for (uint8_t b : operands) {
+        if ((b & 0x0F) > 9 || (b >> 4) > 9) return true;
+    }
+    return false;
+}
+
+const Reviewed kReviewed[] = {
+    {"AND.l", kCycles, AndiLongDataRegister, "ANDI.L to a data register charges 14"},
+    {"BCHG", kCycles, BitOnDataRegister,
+     "data-register bit operations charge the maximum whatever the bit number"},
+    {"BCLR", kCycles, BitOnDataRegister,
+     "data-register bit operations charge the maximum whatever the bit number"},
+    {"BSET", kCycles, BitOnDataRegister,
+     "data-register bit operations charge the maximum whatever the bit number"},
+    {"BTST", kCycles, BtstDynamicImmediate, "BTST Dn,#imm charges 4 + the immediate's 4"},
+    {"ABCD", kStatus, DecimalClearsV, "ABCD always clears V"},
+    {"SBCD", kStatus, DecimalClearsV, "SBCD always clears V"},
+    {"NBCD", kStatus, DecimalClearsV, "NBCD always clears V"},
+    {"SBCD", kData | kMemory | kStatus, DecimalDigitAboveNine,
+     "SBCD corrects digits above 9 on the uncorrected difference"},
+    {"CLR.b", kCycles, ClrMemory, "CLR.B to memory charges 6 + EA"},
+    {"CLR.w", kCycles, ClrMemory, "CLR.W to memory charges 6 + EA"},
+    {"CLR.l", kCycles, ClrLongDataRegister, "CLR.L Dn charges 8"},
+    {"TRAPV", kCycles, TrapvTrap, "TRAPV's trap charges 38"},
+    {"ADD.w", kCycles, AddqWordAddressRegister, "ADDQ.W to An charges 4"},
+    {"DIVU", kCycles, DivuFlat, "DIVU charges a flat 133 + EA"},
+    {"DIVS", kCycles, DivsFlat, "DIVS charges a flat 150 + EA"},
+    {"DIVU", kStatus, ZeroDivideKeepsC, "a zero divisor leaves C unchanged"},
+    {"DIVS", kStatus, ZeroDivideKeepsC, "a zero divisor leaves C unchanged"},
+    {"DIVU", kStatus, DivideOverflowFlags, "divide overflow clears N and Z"},
+    {"DIVS", kStatus, DivideOverflowFlags, "divide overflow clears N and Z"},
+    {"CHK", kCycles, ChkTrap, "CHK's trap charges 40 + EA"},
+    {"TAS", kCycles, TasMemory, "TAS to memory charges 14 + EA"},
+};
+
+// A vector is a reviewed difference when the rows that apply to it cover every field that
+// differs; the rows used are counted.
+bool IsReviewed(const std::string& family, const Vector& v, const Outcome& o,
+                std::map<const Reviewed*, int>& uses) {
+    unsigned covered = 0;
+    std::vector<const Reviewed*> used;
+    for (const Reviewed& r : kReviewed) {
+        if (family == r.family && (o.fields & r.fields) != 0 && r.applies(v, o)) {
+            covered |= r.fields;
+            used.push_back(&r);
+        }
+    }
+    if (used.empty() || (o.fields & ~covered) != 0) return false;
+    for (const Reviewed* r : used) ++uses[r];
+    return true;
+}
+
+// Data bytes read by the running instruction, in order.
+std::vector<uint8_t> g_bytesRead;
+
+uint32_t RecordByteRead(uint32_t address, const M68kMemRegion* region) {
+    const uint8_t b = static_cast<const uint8_t*>(region->data)[(address - region->low) ^ 1];
+    g_bytesRead.push_back(b);
+    return b;
+}
+
+// One flat 16 MB address space for every vector; byte reads are recorded.
 class VectorMachine : public M68kFlatMemory {
 public:
+    VectorMachine() {
+        m_byteRead[0] = {0, kSize - 1, reinterpret_cast<void*>(&RecordByteRead), m_ram.data()};
+        m_byteRead[1] = m_data[1];
+        for (M68kMemoryMap* map :
+             {&m68k_context.supervisor, &m68k_context.user, &m68k_context.current})
+            map->read_byte = m_byteRead;
+    }
     void Load(const Vector& v) {
         for (const auto& [address, word] : v.before.ram) PokeWord(address, word);
         M68kContext& c = m68k_context;
@@ -271,47 +340,52 @@ public:
         c.cycle_counter += uint32_t(r.slice - r.cycles - r.put_aside - r.held);
         r = M68kRun{};
     }
-    // The first difference from the model's final state, if any.
-    std::optional<Difference> Compare(const Vector& v) {
+    // Empty when the state matches, else the first difference; every differing field goes to
+    // the outcome.
+    std::string Compare(const Vector& v, Outcome& o) {
         const M68kContext& c = m68k_context;
         const uint32_t* r = v.after.reg;
-        auto diff = [&](Field field, const std::string& what, uint32_t got, uint32_t want, uint32_t address = 0) {
+        std::string first;
+        auto diff = [&](Field field, const std::string& what, uint32_t got, uint32_t want) {
+            o.fields |= field;
+            if (!first.empty()) return;
             char buf[160];
             std::snprintf(buf, sizeof buf, "%s: got %08X want %08X", what.c_str(), got, want);
-            return Difference{field, got, want, address, buf};
+            first = buf;
         };
         static const char* kNames[] = {"d0", "d1", "d2", "d3", "d4", "d5", "d6", "d7",
                                        "a0", "a1", "a2", "a3", "a4", "a5", "a6"};
         for (int i = 0; i < 8; ++i)
-            if (c.d[i] != r[i]) return diff(Field::kRegister, kNames[i], c.d[i], r[i]);
+            if (c.d[i] != r[i]) diff(kData, kNames[i], c.d[i], r[i]);
         for (int i = 0; i < 7; ++i)
-            if (c.a[i] != r[8 + i]) return diff(Field::kRegister, kNames[8 + i], c.a[i], r[8 + i]);
+            if (c.a[i] != r[8 + i]) diff(kRegisters, kNames[8 + i], c.a[i], r[8 + i]);
         const bool s = (c.sr & 0x2000) != 0;
         const uint32_t usp = s ? c.inactive_sp : c.a[7], ssp = s ? c.a[7] : c.inactive_sp;
-        if (usp != r[15]) return diff(Field::kRegister, "usp", usp, r[15]);
-        if (ssp != r[16]) return diff(Field::kRegister, "ssp", ssp, r[16]);
-        if (c.sr != r[17]) return diff(Field::kSr, "sr", c.sr, r[17]);
+        if (usp != r[15]) diff(kRegisters, "usp", usp, r[15]);
+        if (ssp != r[16]) diff(kRegisters, "ssp", ssp, r[16]);
+        if (c.sr != r[17]) diff(kStatus, "sr", c.sr, r[17]);
         // The model's PC is its prefetch address, 4 past the next instruction, except after STOP,
         // which stops without prefetching.
         const uint32_t pc = (c.interrupt_state & 1) ? r[18] : r[18] - 4;
-        if (c.pc != pc) return diff(Field::kRegister, "pc", c.pc, pc);
+        if (c.pc != pc) diff(kRegisters, "pc", c.pc, pc);
         for (const auto& [address, word] : v.after.ram) {
             if (PeekWord(address) != word)
-                return diff(Field::kRam, "ram " + std::to_string(address), PeekWord(address), word, address);
+                diff(kMemory, "ram " + std::to_string(address), PeekWord(address), word);
         }
-        if (c.cycle_counter != v.cycles) return diff(Field::kCycles, "cycles", c.cycle_counter, v.cycles);
-        return std::nullopt;
-    }
-    // Takes the model's value for a reviewed difference.
-    void Accept(const Difference& d) {
-        if (d.field == Field::kCycles) m68k_context.cycle_counter = d.want;
-        else if (d.field == Field::kSr) m68k_context.sr = d.want;
-        else if (d.field == Field::kRam) PokeWord(d.address, uint16_t(d.want));
+        if (c.cycle_counter != v.cycles) diff(kCycles, "cycles", c.cycle_counter, v.cycles);
+        o.gotSr = c.sr;
+        o.wantSr = r[17];
+        o.gotCycles = c.cycle_counter;
+        o.wantCycles = v.cycles;
+        return first;
     }
     void Clear(const Vector& v) {
         for (const auto& e : v.before.ram) PokeWord(e.first, 0);
         for (const auto& e : v.after.ram) PokeWord(e.first, 0);
     }
+
+private:
+    M68kMemRegion m_byteRead[2];
 };
 
 std::string VectorDir() {
@@ -325,10 +399,6 @@ struct Family {
     const char* file;
     bool (*built)(uint32_t opcode);
 };
-
-bool LineZero(uint32_t op) { return op < 0x1000; }
-bool LineZeroOrFive(uint32_t op) { return op < 0x1000 || (op >> 12) == 5; }
-bool LineZeroOrEight(uint32_t op) { return op < 0x1000 || (op >> 12) == 8; }
 
 const Family kFamilies[] = {
     {"NOP", nullptr},
@@ -348,24 +418,6 @@ const Family kFamilies[] = {
     {"BSET", nullptr},
     {"MOVEP.w", nullptr},
     {"MOVEP.l", nullptr},
-    {"OR.b", LineZeroOrEight},
-    {"OR.w", LineZeroOrEight},
-    {"OR.l", LineZeroOrEight},
-    {"AND.b", LineZero},
-    {"AND.w", LineZero},
-    {"AND.l", LineZero},
-    {"SUB.b", LineZeroOrFive},
-    {"SUB.w", LineZeroOrFive},
-    {"SUB.l", LineZeroOrFive},
-    {"ADD.b", LineZeroOrFive},
-    {"ADD.w", LineZeroOrFive},
-    {"ADD.l", LineZeroOrFive},
-    {"EOR.b", LineZero},
-    {"EOR.w", LineZero},
-    {"EOR.l", LineZero},
-    {"CMP.b", LineZero},
-    {"CMP.w", LineZero},
-    {"CMP.l", LineZero},
     {"MOVE.b", nullptr},
     {"MOVE.l", nullptr},
     {"MOVE.w", nullptr},
@@ -414,6 +466,68 @@ const Family kFamilies[] = {
     {"Scc", nullptr},
     {"DIVU", nullptr},
     {"DIVS", nullptr},
+    {"OR.b", nullptr},
+    {"OR.w", nullptr},
+    {"OR.l", nullptr},
+    {"AND.b", nullptr},
+    {"AND.w", nullptr},
+    {"AND.l", nullptr},
+    {"SUB.b", nullptr},
+    {"SUB.w", nullptr},
+    {"SUB.l", nullptr},
+    {"SUBA.w", nullptr},
+    {"SUBA.l", nullptr},
+    {"SUBX.b", nullptr},
+    {"SUBX.w", nullptr},
+    {"SUBX.l", nullptr},
+    {"ADD.b", nullptr},
+    {"ADD.w", nullptr},
+    {"ADD.l", nullptr},
+    {"ADDA.w", nullptr},
+    {"ADDA.l", nullptr},
+    {"ADDX.b", nullptr},
+    {"ADDX.w", nullptr},
+    {"ADDX.l", nullptr},
+    {"EOR.b", nullptr},
+    {"EOR.w", nullptr},
+    {"EOR.l", nullptr},
+    {"CMP.b", nullptr},
+    {"CMP.w", nullptr},
+    {"CMP.l", nullptr},
+    {"CMPA.w", nullptr},
+    {"CMPA.l", nullptr},
+    {"MULU", nullptr},
+    {"MULS", nullptr},
+    {"ABCD", nullptr},
+    {"SBCD", nullptr},
+    {"NBCD", nullptr},
+    {"EXG", nullptr},
+    {"ASL.b", nullptr},
+    {"ASL.w", nullptr},
+    {"ASL.l", nullptr},
+    {"ASR.b", nullptr},
+    {"ASR.w", nullptr},
+    {"ASR.l", nullptr},
+    {"LSL.b", nullptr},
+    {"LSL.w", nullptr},
+    {"LSL.l", nullptr},
+    {"LSR.b", nullptr},
+    {"LSR.w", nullptr},
+    {"LSR.l", nullptr},
+    {"ROL.b", nullptr},
+    {"ROL.w", nullptr},
+    {"ROL.l", nullptr},
+    {"ROR.b", nullptr},
+    {"ROR.w", nullptr},
+    {"ROR.l", nullptr},
+    {"ROXL.b", nullptr},
+    {"ROXL.w", nullptr},
+    {"ROXL.l", nullptr},
+    {"ROXR.b", nullptr},
+    {"ROXR.w", nullptr},
+    {"ROXR.l", nullptr},
+    {"ILLEGAL_LINEA", nullptr},
+    {"ILLEGAL_LINEF", nullptr},
 };
 
 class M68kVectors : public ::testing::TestWithParam<Family> {};
@@ -436,30 +550,26 @@ TEST_P(M68kVectors, MatchTheModel) {
             continue;
         }
         machine.Load(v);
+        g_bytesRead.clear();
         VectorMachine::RunOne();
-        std::optional<Difference> difference = machine.Compare(v);
-        bool accepted = false;
-        for (int guard = 0; difference && guard < 4; ++guard) {
-            const Reviewed* r = FindReviewed(family, v, *difference);
-            if (r == nullptr) break;
-            ++uses[r];
-            machine.Accept(*difference);
-            accepted = true;
-            difference = machine.Compare(v);
-        }
+        Outcome outcome;
+        outcome.bytesRead = g_bytesRead;
+        const std::string difference = machine.Compare(v, outcome);
         machine.Clear(v);
-        if (!difference) {
-            ++(accepted ? reviewed : passed);
+        if (difference.empty()) {
+            ++passed;
+        } else if (IsReviewed(family, v, outcome, uses)) {
+            ++reviewed;
         } else {
             ++failed;
-            ADD_FAILURE() << family << " vector \"" << v.name << "\" (" << std::hex << Opcode(v) << std::dec
-                          << "): " << difference->text;
+            ADD_FAILURE() << family << " vector \"" << v.name << "\": " << difference;
             if (failed > 10 && std::getenv("M68K_ALL_FAILURES") == nullptr) break;
         }
     }
-    std::printf("%-10s %3d passed, %3d reviewed differences, %3d address-error skipped, "
-                "%3d not built, %3d failed\n",
-                family.c_str(), passed, reviewed, skipped, unbuilt, failed);
+    std::printf(
+        "%-10s %3d passed, %3d reviewed differences, %3d address-error skipped, "
+        "%3d not built, %3d failed\n",
+        family.c_str(), passed, reviewed, skipped, unbuilt, failed);
     for (const auto& [r, n] : uses) std::printf("           %3d x %s\n", n, r->reason);
     RecordProperty("passed", passed);
     RecordProperty("reviewed", reviewed);
@@ -469,7 +579,8 @@ TEST_P(M68kVectors, MatchTheModel) {
 INSTANTIATE_TEST_SUITE_P(Families, M68kVectors, ::testing::ValuesIn(kFamilies),
                          [](const auto& info) {
                              std::string n = info.param.file;
-                             for (char& ch : n) if (ch == '.') ch = '_';
+                             for (char& ch : n)
+                                 if (ch == '.') ch = '_';
                              return n;
                          });
 

@@ -1,3 +1,5 @@
+#include "sh2/sh2_decode.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -6,7 +8,6 @@
 #include <set>
 #include <string>
 
-#include "sh2/sh2_decode.h"
 #include "sh2_fixture.h"
 
 namespace {
@@ -85,21 +86,16 @@ TEST_F(Sh2Test, ValidOpcodesMatchBinutils) {
     }
     const std::string command =
         std::string(SH_ELF_OBJDUMP_PATH) + " -z -D -b binary -m sh2 -EB " + file;
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
     std::set<uint32_t> invalid;
     int listed = 0;
-    char line[512];
-    while (std::fgets(line, sizeof line, pipe) != nullptr) {
+    for (const std::string& line : CommandOutputLines(command)) {
         unsigned offset = 0;
         char b0[3], b1[3];
         int used = 0;
-        if (std::sscanf(line, " %x:\t%2s %2s%n", &offset, b0, b1, &used) != 3) continue;
-        const std::string rest(line + used);
+        if (std::sscanf(line.c_str(), " %x:\t%2s %2s%n", &offset, b0, b1, &used) != 3) continue;
         ++listed;
-        if (rest.find(".word") != std::string::npos) invalid.insert(offset / 2);
+        if (line.find(".word", size_t(used)) != std::string::npos) invalid.insert(offset / 2);
     }
-    pclose(pipe);
     ASSERT_EQ(listed, 65536);
     int mismatches = 0;
     for (uint32_t op = 0; op < 65536; ++op) {

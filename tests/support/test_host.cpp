@@ -1,5 +1,6 @@
 #include "support/test_host.h"
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -25,7 +26,9 @@ void CRecordingHost::AppendLogLine(const char* text) {
     m_lines.emplace_back(text);
 }
 
-void CRecordingHost::RefreshDebugViews(CSaturn&) { ++refreshCount; }
+void CRecordingHost::RefreshDebugViews(CSaturn&) {
+    ++refreshCount;
+}
 
 void CRecordingHost::WaitDisplayFrame() {
     ++frameCount;
@@ -88,9 +91,22 @@ void CScratchDir::Write(const std::string& name, const std::vector<uint8_t>& byt
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
-std::vector<uint8_t> CScratchDir::Read(const std::string& name) const { return ReadBinary(File(name)); }
+std::vector<uint8_t> CScratchDir::Read(const std::string& name) const {
+    return ReadBinary(File(name));
+}
 
 std::vector<uint8_t> ReadBinary(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in),
+                                std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> CommandOutputLines(const std::string& command) {
+    std::vector<std::string> lines;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return lines;
+    char line[512];
+    while (std::fgets(line, sizeof line, pipe) != nullptr) lines.emplace_back(line);
+    pclose(pipe);
+    return lines;
 }

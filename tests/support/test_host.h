@@ -54,3 +54,6 @@ private:
 
 // Reads a file produced by the build (assembled guest code).
 std::vector<uint8_t> ReadBinary(const std::string& path);
+
+// The lines a shell command writes to its standard output (a disassembler's listing).
+std::vector<std::string> CommandOutputLines(const std::string& command);
