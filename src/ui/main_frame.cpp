@@ -496,18 +496,9 @@ void CMainFrame::AppendLogLine(const char* text) {
 
 void CMainFrame::PostDebugSnapshot(CSaturn& machine) {
     if (machine.m_bRunning.load() == 0 || machine.m_pMasterSh2 == nullptr) return;
-    const CSh2& cpu = *machine.m_pMasterSh2;
     {
         std::lock_guard<std::mutex> lock(m_snapshotLock);
-        Sh2Snapshot& s = m_pendingSnapshot;
-        for (int i = 0; i < 16; ++i) s.R[i] = cpu.R[i];
-        s.SR = cpu.SR;
-        s.GBR = cpu.GBR;
-        s.VBR = cpu.VBR;
-        s.MACH = cpu.MACH;
-        s.MACL = cpu.MACL;
-        s.PR = cpu.PR;
-        s.PC = cpu.PC;
+        m_pendingSnapshot = sh2_snapshot(*machine.m_pMasterSh2);
     }
     // The mailbox holds the newest snapshot; the GUI thread's poll takes it when it gets there.
     m_bSnapshotPosted.store(true, std::memory_order_release);

@@ -11,9 +11,10 @@
 #include <mutex>
 
 #include "display/display_host_link.h"
-#include "machine/access_size.h"
+#include "machine/variant.h"
 #include "machine/host/breakpoints.h"
 #include "machine/host/message_store.h"
+#include "sh2/sh2_snapshot.h"
 
 class CD3DWnd;
 class CMessageBar;
@@ -27,12 +28,6 @@ class QMdiSubWindow;
 class QMenu;
 class QPushButton;
 class QToolBar;
-
-// What the paused emulation loop last showed of the master SH-2 (latest wins).
-struct Sh2Snapshot {
-    uint32_t R[16] = {};
-    uint32_t SR = 0, GBR = 0, VBR = 0, MACH = 0, MACL = 0, PR = 0, PC = 0;
-};
 
 class CMainFrame : public QMainWindow {
 public:
