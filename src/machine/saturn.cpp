@@ -92,6 +92,10 @@ void CSaturn::PowerOff() {
         if (!m_thread.Join()) return;  // "Error to Kill Thread" was shown; chips stay
     }
     DeleteChips();
+    {
+        std::lock_guard<std::mutex> lock(m_memoryReadLock);
+        m_memoryReadState = ReadState::None;  // nothing is read of a machine that is off
+    }
     if (m_variant == Variant::V06) LogPrintf("**** Saturn Power [OFF] ****\r\n");
 }
 
