@@ -106,9 +106,9 @@ QWidget* CSh2View::CreateView() {
                  {"PC", 20}};
     for (int i = 0; i < 7; ++i) {
         const QString name = QString::fromLatin1(right[i].name);
-        Label(form, name, Dlu(labelX[2], 9 + i * 15, 22, 8));
+        Label(form, name, Dlu(labelX[2], 9 + i * 15, 26, 8));
         m_fields[right[i].field] =
-            Edit(form, QStringLiteral("edit") + name, Dlu(labelX[2] + 22, 7 + i * 15, editW, 12), true);
+            Edit(form, QStringLiteral("edit") + name, Dlu(labelX[2] + 26, 7 + i * 15, editW, 12), true);
     }
     auto* enable = new QCheckBox(QStringLiteral("Enable"), form);
     enable->setObjectName(QStringLiteral("checkEnable"));
@@ -226,19 +226,21 @@ QWidget* CMemoryView::CreateView() {
     auto* update = Button(form, "buttonUpdate", QStringLiteral("Update"), Dlu(206, 6, 50, 14));
     m_dump = new QPlainTextEdit(form);
     m_dump->setObjectName(QStringLiteral("editDump"));
-    m_dump->setGeometry(Dlu(7, 25, 300, 250));
+    m_dump->setGeometry(Dlu(4, 25, 310, 250));
     m_dump->setReadOnly(true);
     m_dump->setLineWrapMode(QPlainTextEdit::NoWrap);
-    m_dump->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    fixed.setPixelSize(10);  // a line of the dump fits the window's width
+    m_dump->setFont(fixed);
     // The spin control: the upper arrow proposes -1, the lower one +1.
     auto* up = new QToolButton(form);
     up->setObjectName(QStringLiteral("spinUp"));
     up->setArrowType(Qt::UpArrow);
-    up->setGeometry(Dlu(309, 25, 12, 125));
+    up->setGeometry(Dlu(315, 25, 10, 125));
     auto* down = new QToolButton(form);
     down->setObjectName(QStringLiteral("spinDown"));
     down->setArrowType(Qt::DownArrow);
-    down->setGeometry(Dlu(309, 150, 12, 125));
+    down->setGeometry(Dlu(315, 150, 10, 125));
     QObject::connect(update, &QPushButton::clicked, form, [this] { OnUpdateClicked(); });
     QObject::connect(up, &QToolButton::clicked, form, [this] { OnDeltaposSpin(-1); });
     QObject::connect(down, &QToolButton::clicked, form, [this] { OnDeltaposSpin(1); });
