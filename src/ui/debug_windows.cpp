@@ -220,8 +220,8 @@ QWidget* CMemoryView::CreateView() {
     m_comboRegion = new QComboBox(form);
     m_comboRegion->setObjectName(QStringLiteral("comboRegion"));
     m_comboRegion->setGeometry(Dlu(7, 7, 80, 12));
-    Label(form, QStringLiteral("Start Addres"), Dlu(93, 9, 45, 8));
-    m_address = Edit(form, QStringLiteral("editAddress"), Dlu(140, 7, 60, 12), false);
+    Label(form, QStringLiteral("Start Addres"), Dlu(91, 9, 52, 8));
+    m_address = Edit(form, QStringLiteral("editAddress"), Dlu(144, 7, 58, 12), false);
     m_address->setText(QStringLiteral("00000000"));
     auto* update = Button(form, "buttonUpdate", QStringLiteral("Update"), Dlu(206, 6, 50, 14));
     m_dump = new QPlainTextEdit(form);

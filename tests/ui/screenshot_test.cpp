@@ -17,15 +17,29 @@
 #include "ui/saturn_window.h"
 #include "ui_support.h"
 
-TEST(Screenshot, MainWindowAndSegaSaturnWindowAfterPowerOn) {
-    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
-    CUiScratch scratch;
-    scratch.Dir().Write("picture.bin", PictureBios());
-    CDebuggerApp app(Variant::V06);
-    ASSERT_TRUE(app.InitInstance());
-    CMainFrame& frame = *app.MainFrame();
-    frame.SetBiosPath(QString::fromStdString(scratch.File("picture.bin")));
-    ASSERT_TRUE(WaitFor([&] { return frame.isVisible() && frame.isMaximized(); }));
+namespace {
+
+// The full program on screen, maximised, with the picture BIOS chosen.
+class Screenshot : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        m_scratch.Dir().Write("picture.bin", PictureBios());
+        ASSERT_TRUE(m_app.InitInstance());
+        m_pFrame = m_app.MainFrame();
+        m_pFrame->SetBiosPath(QString::fromStdString(m_scratch.File("picture.bin")));
+        ASSERT_TRUE(WaitFor([&] { return m_pFrame->isVisible() && m_pFrame->isMaximized(); }));
+    }
+
+    CUiScratch m_scratch;
+    CDebuggerApp m_app{Variant::V06};
+    CMainFrame* m_pFrame = nullptr;
+};
+
+}  // namespace
+
+TEST_F(Screenshot, MainWindowAndSegaSaturnWindowAfterPowerOn) {
+    CMainFrame& frame = *m_pFrame;
     frame.OnPowerOn();
     auto* window = dynamic_cast<CSaturnWindow*>(frame.SaturnWindow());
     ASSERT_NE(window, nullptr);
@@ -63,15 +77,8 @@ TEST(Screenshot, MainWindowAndSegaSaturnWindowAfterPowerOn) {
 
 // The SH-2 and memory windows over the running machine: paused, the registers filled, a dump of
 // the BIOS shown; the screen is kept for a person.
-TEST(Screenshot, Sh2AndMemoryWindowsOverARunningMachine) {
-    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
-    CUiScratch scratch;
-    scratch.Dir().Write("picture.bin", PictureBios());
-    CDebuggerApp app(Variant::V06);
-    ASSERT_TRUE(app.InitInstance());
-    CMainFrame& frame = *app.MainFrame();
-    frame.SetBiosPath(QString::fromStdString(scratch.File("picture.bin")));
-    ASSERT_TRUE(WaitFor([&] { return frame.isVisible() && frame.isMaximized(); }));
+TEST_F(Screenshot, Sh2AndMemoryWindowsOverARunningMachine) {
+    CMainFrame& frame = *m_pFrame;
     CDebugWndManager& manager = frame.DebugWndManager();
     frame.findChild<QAction*>(QStringLiteral("actionMemory"))->trigger();
     frame.OnPowerOn();
