@@ -5,11 +5,13 @@
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QFrame>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -457,6 +459,10 @@ bool CDebugChildFrame::Create(QMdiArea* area) {
     auto* window = new CDebugSubWindow;
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setObjectName(QString::fromLatin1(WindowName()));
+    // Registered without an icon: a blank one in place of the toolkit's logo.
+    QPixmap blank(16, 16);
+    blank.fill(Qt::transparent);
+    window->setWindowIcon(QIcon(blank));
     // Every debug window starts with the caption of its creation resource.
     window->setWindowTitle(m_variant == Variant::V06 ? QStringLiteral("Messages") : QString());
     if (CaptionOnly()) {

@@ -187,6 +187,31 @@ TEST(DebugWindows, EarlierProgramOpensItsWholeWindowSetAtStartUp) {
     EXPECT_EQ(regions.value(12), QStringLiteral("VDP1 REG"));
 }
 
+TEST(DebugWindows, EarlierProgramRefreshesItsFirstSh2WindowInDebugMode) {
+    CUiScratch scratch;
+    scratch.Dir().Write("bios.bin", DebugBios());
+    CDebuggerApp app(Variant::V03);
+    ASSERT_TRUE(app.InitInstance());
+    CMainFrame& frame = *app.MainFrame();
+    frame.SetBiosPath(QString::fromStdString(scratch.File("bios.bin")));
+    M& manager = frame.DebugWndManager();
+    QWidget* first = manager.GetSh2MasterView()->Form();
+    QWidget* second = manager.Frame(M::kSh2Slave)->View().Form();
+    frame.OnPowerOn();
+    ASSERT_TRUE(frame.IsPoweredOn());
+    // Without debug mode nothing is shown; with it, every iteration refreshes the first window,
+    // hidden or not.
+    WaitFor([] { return false; }, 300);
+    EXPECT_TRUE(Text(first, QStringLiteral("editR02")).isEmpty());
+    manager.Frame(M::kSh2Master)->Window()->hide();
+    frame.Machine()->m_bDebugMode = 1;
+    EXPECT_TRUE(WaitFor([&] { return Text(first, QStringLiteral("editR02")) == Hex8(0x12345678); }));
+    EXPECT_TRUE(Text(second, QStringLiteral("editR02")).isEmpty());
+    frame.Machine()->m_bDebugMode = 0;
+    frame.OnPowerOff();
+    EXPECT_FALSE(frame.IsPoweredOn());
+}
+
 TEST(DebugWindows, BreakPointEditorKeepsTheOrderAndShowsItSorted) {
     CUiScratch scratch;
     CBreakPointDlg dialog;
