@@ -2,6 +2,8 @@
 // while it runs and at once without it.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "machine/host/debug_text.h"
 #include "platform/platform.h"
 #include "support/machine_fixture.h"
@@ -62,4 +64,21 @@ TEST(MemoryRead, TheRunningThreadServesTheRequestAndPowerOffDropsIt) {
     EXPECT_FALSE(m.TakeMemoryRead(&start, bytes));
     m.RequestMemoryRead(0x06000000);
     EXPECT_FALSE(m.TakeMemoryRead(&start, bytes));
+}
+
+TEST(MemoryRead, EachAddressIsReadOnceInAscendingOrder) {
+    MachineFixture f;
+    f.host.Clear();
+    f.m.RequestMemoryRead(0x40000000);  // nothing decodes there: every read is logged
+    uint32_t start = 0;
+    uint8_t bytes[CSaturn::kMemoryReadBytes];
+    ASSERT_TRUE(f.m.TakeMemoryRead(&start, bytes));
+    const std::vector<std::string> lines = f.host.Lines();
+    ASSERT_EQ(lines.size(), CSaturn::kMemoryReadBytes);
+    for (uint32_t i = 0; i < CSaturn::kMemoryReadBytes; ++i) {
+        char expected[64];
+        std::snprintf(expected, sizeof expected, "Undecoded read access at %8X.B", 0x40000000u + i);
+        EXPECT_EQ(lines[i].rfind(expected, 0), 0u) << lines[i];
+        EXPECT_EQ(bytes[i], 0);
+    }
 }
