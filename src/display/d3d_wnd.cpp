@@ -169,7 +169,8 @@ void CD3DWnd::HandOverFrame() {
     do {
         platform::Sleep(1);
     } while (m_bFrameReady.load() && m_bRunning.load());
-    if (m_pVdp2) vdp2_display_frame_shown(m_pVdp2);
+    // A display that stopped in the middle of the frame may still be reading the registers.
+    if (m_pVdp2 && m_bFrameReady.load() == 0) vdp2_display_frame_shown(m_pVdp2);
 }
 
 void CD3DWnd::ReadPad(uint16_t* pad1, uint16_t* pad2) {
