@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: a normal build, then one with
-# AddressSanitizer and UndefinedBehaviorSanitizer, then the front end's power cycle and the CD
-# drive thread under ThreadSanitizer.
+# AddressSanitizer and UndefinedBehaviorSanitizer, then the front end's power cycle and debug
+# windows and the CD drive thread under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/deps.sh

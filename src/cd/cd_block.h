@@ -8,20 +8,12 @@
 #include <vector>
 
 #include "cd/aspi.h"
+#include "cd/cd_snapshot.h"
 #include "machine/access_size.h"
+#include "machine/variant.h"
 
 class CCdDrive;
 class CSh2;
-
-// The six registers the CD block window shows, taken under the block's lock.
-struct CdBlockSnapshot {
-    uint16_t HIRQ;
-    uint16_t HIRQMask;
-    uint16_t CR1;
-    uint16_t CR2;
-    uint16_t CR3;
-    uint16_t CR4;
-};
 
 class CCdBlock {
 public:
@@ -100,5 +92,3 @@ void cd_write_register(CCdBlock* cd, CSh2* accessor, uint32_t offset, uint32_t v
 void cd_process_command(CCdBlock* cd);
 
 // The CD block window's Get and Set: both take the block's lock.
-CdBlockSnapshot cd_take_snapshot(CCdBlock* cd);
-void cd_set_hirq(CCdBlock* cd, uint16_t value);

@@ -6,11 +6,8 @@
 #include "machine/host/settings.h"
 #include "machine/saturn.h"
 #include "platform/platform.h"
-#include "vdp1/vdp1.h"
-#include "vdp2/vdp2.h"
 
 namespace {
-constexpr uint16_t kTvmdDisp = 0x8000;
 constexpr uint32_t kClearBlack = 0;
 }  // namespace
 
@@ -99,7 +96,7 @@ void CD3DWnd::DrawFrameNow() {
     if (m_pVdp1Renderer) m_pVdp1Renderer->CheckPlotTrigger();
     if (!RenderAndPresent()) DestroyWindow();
     m_bFrameReady.store(0);
-    if (m_pVdp2) m_pVdp2->m_awRegs[VDP2_TVMD] |= kTvmdDisp;
+    if (m_pVdp2) vdp2_display_frame_shown(m_pVdp2);
 }
 
 void CD3DWnd::MakeParts(CSaturn* saturn) {
@@ -164,7 +161,7 @@ void CD3DWnd::HandOverFrame() {
     if (V03()) {
         // No handshake: the frame is only flagged.
         m_bFrameReady.store(1);
-        if (m_pVdp2) m_pVdp2->m_awRegs[VDP2_TVMD] |= kTvmdDisp;
+        if (m_pVdp2) vdp2_display_frame_shown(m_pVdp2);
         return;
     }
     while (m_bFrameReady.load() && m_bRunning.load()) platform::Sleep(1);
@@ -172,7 +169,8 @@ void CD3DWnd::HandOverFrame() {
     do {
         platform::Sleep(1);
     } while (m_bFrameReady.load() && m_bRunning.load());
-    if (m_pVdp2) m_pVdp2->m_awRegs[VDP2_TVMD] |= kTvmdDisp;
+    // A display that stopped in the middle of the frame may still be reading the registers.
+    if (m_pVdp2 && m_bFrameReady.load() == 0) vdp2_display_frame_shown(m_pVdp2);
 }
 
 void CD3DWnd::ReadPad(uint16_t* pad1, uint16_t* pad2) {
@@ -428,17 +426,7 @@ int CD3DWnd::DeleteDeviceObjects() {
 int CD3DWnd::FrameMove(float time) {
     (void)time;
     if (!m_bFrameReady.load()) return 0;
-    if (m_pVdp2) {
-        uint16_t tvmd = m_pVdp2->m_awRegs[VDP2_TVMD];
-        switch ((tvmd >> 4) & 3) {
-            case 0: m_pVdp2->m_nScreenHeight = 224; break;
-            case 1: m_pVdp2->m_nScreenHeight = 240; break;
-            case 2: m_pVdp2->m_nScreenHeight = 256; break;
-            default: break;
-        }
-        static const int32_t widths[4] = {320, 352, 640, 704};
-        m_pVdp2->m_nScreenWidth = widths[tvmd & 3];
-    }
+    if (m_pVdp2) vdp2_display_take_screen_size(m_pVdp2);
     // With the screen switched off the layers are not brought up to date.
     if (m_bVideoOn.load()) {
         if (m_pNbg0 && m_bNBG0.load()) m_pNbg0->UpdateTexture();
@@ -457,10 +445,7 @@ int CD3DWnd::FrameMove(float time) {
         if (request == 1) m_pVdp1Renderer->ExecutePlot();
         else if (request == 2) m_pVdp1Renderer->ExecuteErase();
     }
-    if (m_pVdp2) {
-        m_pVdp2->m_bRegChanged = 0;
-        m_pVdp2->m_bCramChanged = 0;
-    }
+    if (m_pVdp2) vdp2_display_frame_updated(m_pVdp2);
     if (V03()) m_bFrameReady.store(0);
     return 0;
 }
@@ -476,7 +461,7 @@ int CD3DWnd::Render() {
     device->SetRenderState(d3d::RenderState::Clipping, 0);
     device->SetRenderState(d3d::RenderState::ColorKeyEnable, 1);
 
-    const int spritePriority = m_pVdp2 ? (m_pVdp2->m_awRegs[VDP2_PRISA] & 7) : 0;
+    const int spritePriority = m_pVdp2 ? vdp2_display_sprite_priority(m_pVdp2) : 0;
     struct Layer {
         ILayerRenderer* renderer;
         bool on;

@@ -65,3 +65,14 @@ public:
 // CreateLayerRenderer makes CNbg0, CNbg1, CNbg2, CNbg3 or CRbg0 for LAYER_NBG0..LAYER_RBG0.
 ILayerRenderer* CreateLayerRenderer(int layer, CSaturn* saturn);
 IVdp1Renderer* CreateVdp1Renderer(CSaturn* saturn);
+
+// What the display asks of the VDP2 chip itself (implemented in src/vdp2), so that it needs none
+// of the chip's headers.
+// The frame has been shown: TVMD's display bit is set.
+void vdp2_display_frame_shown(CVdp2* vdp2);
+// Before the layers' update: the screen size from TVMD.
+void vdp2_display_take_screen_size(CVdp2* vdp2);
+// After the update: the register and colour RAM change flags are cleared.
+void vdp2_display_frame_updated(CVdp2* vdp2);
+// The sprites' priority (PRISA bits 0-2).
+int vdp2_display_sprite_priority(const CVdp2* vdp2);

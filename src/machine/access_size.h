@@ -3,6 +3,3 @@
 // Width of a bus access; log lines print it as the letter of "BWL" at this index. Callers may
 // pass other values: memories then read 0 and store nothing, chip handlers get them unchanged.
 enum AccessSize : int { ACCESS_BYTE = 0, ACCESS_WORD = 1, ACCESS_LONG = 2 };
-
-// Which program the machine behaves as: the full v0.6 or the earlier v0.3.
-enum class Variant { V06, V03 };

@@ -1,5 +1,6 @@
 #include "machine/saturn.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -92,6 +93,10 @@ void CSaturn::PowerOff() {
         if (!m_thread.Join()) return;  // "Error to Kill Thread" was shown; chips stay
     }
     DeleteChips();
+    {
+        std::lock_guard<std::mutex> lock(m_memoryReadLock);
+        m_memoryReadState = ReadState::None;  // nothing is read of a machine that is off
+    }
     if (m_variant == Variant::V06) LogPrintf("**** Saturn Power [OFF] ****\r\n");
 }
 
@@ -198,6 +203,42 @@ void CSaturn::TakeBreakPoints() {
     m_loopBreakPoints = m_breakPoints;
 }
 
+void CSaturn::RequestMemoryRead(uint32_t start) {
+    if (!IsPoweredOn()) return;
+    std::lock_guard<std::mutex> lock(m_memoryReadLock);
+    m_nMemoryReadStart = start;
+    m_memoryReadState = ReadState::Requested;
+    if (ThreadRunning()) {
+        m_bMemoryReadRequested.store(1, std::memory_order_release);
+        return;
+    }
+    ServeMemoryRead();
+}
+
+bool CSaturn::TakeMemoryRead(uint32_t* start, uint8_t* bytes) {
+    std::unique_lock<std::mutex> lock(m_memoryReadLock, std::try_to_lock);
+    if (!lock.owns_lock()) return false;  // the emulation thread is reading right now
+    // A thread that ended before it got to the request leaves it to the caller.
+    if (m_memoryReadState == ReadState::Requested && !ThreadRunning() && IsPoweredOn()) {
+        ServeMemoryRead();
+    }
+    if (m_memoryReadState != ReadState::Done) return false;
+    m_memoryReadState = ReadState::None;
+    *start = m_nMemoryReadStart;
+    std::copy(m_memoryRead, m_memoryRead + kMemoryReadBytes, bytes);
+    return true;
+}
+
+// With m_memoryReadLock held.
+void CSaturn::ServeMemoryRead() {
+    m_bMemoryReadRequested.store(0, std::memory_order_relaxed);
+    if (m_memoryReadState != ReadState::Requested) return;
+    for (uint32_t i = 0; i < kMemoryReadBytes; ++i) {
+        m_memoryRead[i] = uint8_t(bus_read(*m_pBus, m_nMemoryReadStart + i, ACCESS_BYTE));
+    }
+    m_memoryReadState = ReadState::Done;
+}
+
 void CSaturn::StartLoop() {
     m_loop = LoopState{};
     m_stats = LoopStats{};
@@ -267,7 +308,13 @@ bool CSaturn::PausedWait(bool threaded) {
         m_loop.waiting = m_bContinue.load() == 0;
         return !m_loop.waiting;
     }
-    while (m_bContinue.load() == 0 && m_bStopRequest.load() == 0) platform::Sleep(10);
+    while (m_bContinue.load() == 0 && m_bStopRequest.load() == 0) {
+        if (m_bMemoryReadRequested.load(std::memory_order_acquire)) {
+            std::lock_guard<std::mutex> lock(m_memoryReadLock);
+            ServeMemoryRead();
+        }
+        platform::Sleep(10);
+    }
     return true;
 }
 
@@ -334,6 +381,10 @@ int CSaturn::RunLoop(int64_t budget, bool threaded) {
         if (!m_loopBreakPoints.IsEmpty() && m_loopBreakPoints.Contains(master.PC)) {
             m_bTraceOnBreak.store(1);
             m_bPaused.store(1);
+        }
+        if (m_bMemoryReadRequested.load(std::memory_order_relaxed) && threaded) {
+            std::lock_guard<std::mutex> lock(m_memoryReadLock);
+            ServeMemoryRead();
         }
         if (m_bStopRequest.load(std::memory_order_relaxed)) return kLoopStopped;
         if constexpr (V == Variant::V03) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "machine/access_size.h"
+#include "machine/variant.h"
 #include "machine/host/breakpoints.h"
 #include "machine/host/settings.h"
 #include "platform/worker_thread.h"
@@ -65,6 +66,15 @@ public:
     // The breakpoints the loop tests. The loop takes a replaced list between iterations.
     void SetBreakPoints(const CBreakPointList& list);
     CBreakPointList GetBreakPoints() const;
+
+    // The debugger's memory window: kMemoryReadBytes byte reads through the bus from start
+    // (ascending, wrapping at 32 bits), each with its side effects. While the emulation thread
+    // runs they are made by that thread between iterations (or in its paused wait); without a
+    // thread, at once on the caller's thread. A newer request replaces an unserved one.
+    static constexpr uint32_t kMemoryReadBytes = 512;
+    void RequestMemoryRead(uint32_t start);
+    // Copies out the bytes of the last request once they are read; never waits.
+    bool TakeMemoryRead(uint32_t* start, uint8_t* bytes);
 
     // How often each scheduled task has run since the loop started (for tests and benchmarks).
     struct LoopStats {
@@ -128,6 +138,7 @@ private:
     void TakeBreakPoints();
     bool PausedWait(bool threaded);
     void DeleteChips();
+    void ServeMemoryRead();
 
     platform::CWorkerThread m_thread;
     std::atomic<uint8_t> m_bStopRequest{0};
@@ -138,4 +149,11 @@ private:
     CBreakPointList m_breakPoints;  // the list given by the GUI thread
     std::atomic<uint8_t> m_bBreakPointsChanged{0};
     CBreakPointList m_loopBreakPoints;  // the loop's own copy
+
+    enum class ReadState : uint8_t { None, Requested, Done };
+    std::mutex m_memoryReadLock;
+    ReadState m_memoryReadState = ReadState::None;
+    uint32_t m_nMemoryReadStart = 0;
+    uint8_t m_memoryRead[kMemoryReadBytes] = {};
+    std::atomic<uint8_t> m_bMemoryReadRequested{0};
 };

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "machine/access_size.h"
+#include "machine/variant.h"
 
 class CSaturn;
 class CScu;

@@ -5,6 +5,7 @@
 #include <deque>
 
 #include "machine/access_size.h"
+#include "machine/variant.h"
 
 class CMemoryBus;
 class CSh2Intc;

@@ -3,6 +3,7 @@
 #include "machine/memory_bus.h"
 #include "machine/saturn.h"
 #include "sh2/sh2.h"
+#include "sh2/sh2_snapshot.h"
 #include "sh2/sh2_decode.h"
 #include "sh2/sh2_onchip.h"
 
@@ -52,6 +53,19 @@ CSh2::~CSh2() {
     delete m_pIntc;
     delete m_pFrt;
     delete m_pDivu;
+}
+
+Sh2Snapshot sh2_snapshot(const CSh2& cpu) {
+    Sh2Snapshot s;
+    for (int i = 0; i < 16; ++i) s.R[i] = cpu.R[i];
+    s.SR = cpu.SR;
+    s.GBR = cpu.GBR;
+    s.VBR = cpu.VBR;
+    s.MACH = cpu.MACH;
+    s.MACL = cpu.MACL;
+    s.PR = cpu.PR;
+    s.PC = cpu.PC;
+    return s;
 }
 
 void sh2_power_on_reset(CSh2& cpu) {

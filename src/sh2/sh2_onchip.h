@@ -6,6 +6,7 @@
 #include <list>
 
 #include "machine/access_size.h"
+#include "machine/variant.h"
 #include "sh2/sh2.h"
 
 struct Sh2InterruptRequest {

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "m68k/m68k.h"
-#include "machine/access_size.h"
+#include "machine/variant.h"
 
 class CMc68k {
 public:

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "machine/access_size.h"
+#include "machine/variant.h"
 
 class CMainFrame;
 

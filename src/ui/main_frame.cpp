@@ -24,7 +24,9 @@
 #include "machine/host/host.h"
 #include "machine/host/settings.h"
 #include "machine/saturn.h"
-#include "sh2/sh2.h"
+#include "scu/scu_dsp_snapshot.h"
+#include "ui/debug_windows.h"
+#include "ui/dialog_units.h"
 #include "ui/display_link.h"
 #include "ui/message_bar.h"
 #include "ui/options_sheet.h"
@@ -58,8 +60,7 @@ public:
 
 CUiHost g_host;
 
-// Dialog units of the dialog bar's template ("ＭＳ Ｐゴシック" 9) to pixels.
-QRect Dlu(int x, int y, int w, int h) { return QRect(x * 3 / 2, y * 13 / 8, w * 3 / 2, h * 13 / 8); }
+using ui::Dlu;
 
 constexpr int kMailboxPollMs = 20;
 
@@ -67,7 +68,18 @@ constexpr int kMailboxPollMs = 20;
 
 CMainFrame* CMainFrame::Instance() { return g_mainFrame.load(std::memory_order_acquire); }
 
-CMainFrame::CMainFrame(Variant variant) : m_variant(variant) {
+struct CMainFrame::PendingRefresh {
+    bool hasSh2 = false;
+    Sh2Snapshot sh2;
+    std::array<std::string, debug_text::kSh2FieldCount> sh2Fields;
+    bool hasDsp = false;
+    debug_text::ScuDspTexts dsp;
+};
+
+CMainFrame::CMainFrame(Variant variant)
+    : m_variant(variant),
+      m_pPending(std::make_unique<PendingRefresh>()),
+      m_pDebugWndManager(std::make_unique<CDebugWndManager>(variant)) {
     setObjectName(QStringLiteral("CMainFrame"));
     setWindowTitle(variant == Variant::V06 ? QStringLiteral("TamarackDebuger6")
                                            : QStringLiteral("TamarackDbuger"));
@@ -104,16 +116,10 @@ bool CMainFrame::OnCreate() {
         if (VerifyBarState(QStringLiteral("BarState"))) {
             restoreState(QSettings().value(QStringLiteral("BarState/Layout")).toByteArray());
         }
-    } else {
-        // The earlier program keeps its log in an MDI window, "Massages".
-        m_pMessageView = new CTerminalView(&m_frameStore);
-        m_pMessageFrame = m_pMdiArea->addSubWindow(m_pMessageView);
-        m_pMessageFrame->setObjectName(QStringLiteral("MessageFrame"));
-        m_pMessageFrame->setWindowTitle(QStringLiteral("Massages"));
-        m_pMessageFrame->setAttribute(Qt::WA_DeleteOnClose, false);
-        m_pMessageFrame->resize(600, 240);
-        m_pMessageFrame->show();
     }
+    // The full program opens the master SH-2 window; the earlier one all of its windows, the
+    // message window among them.
+    m_pDebugWndManager->Init(m_pMdiArea, [this] { CreateMessageWindow(); });
 
     QSettings profile;
     SetBiosPath(profile.value(QStringLiteral("Settings/BiosFileName")).toString());
@@ -130,6 +136,17 @@ bool CMainFrame::OnCreate() {
         LogPrintf("Tamarack Debuger has initialized! push 'PowerOn' button!\r\n");
     }
     return true;
+}
+
+// The earlier program keeps its log in an MDI window, "Massages".
+void CMainFrame::CreateMessageWindow() {
+    m_pMessageView = new CTerminalView(&m_frameStore);
+    m_pMessageFrame = m_pMdiArea->addSubWindow(m_pMessageView);
+    m_pMessageFrame->setObjectName(QStringLiteral("MessageFrame"));
+    m_pMessageFrame->setWindowTitle(QStringLiteral("Massages"));
+    m_pMessageFrame->setAttribute(Qt::WA_DeleteOnClose, false);
+    m_pMessageFrame->resize(600, 240);
+    m_pMessageFrame->show();
 }
 
 void CMainFrame::CreateDialogBar() {
@@ -218,17 +235,25 @@ void CMainFrame::CreateMenus() {
     connect(m_pActStatusBar, &QAction::toggled, this,
             [this](bool on) { statusBar()->setVisible(on); });
     if (m_variant == Variant::V06) {
-        // The debug windows come with their own commands later; until then these stay off.
-        action(m_pViewMenu, QStringLiteral("Sh2 Master"), "actionSh2Master", false);
-        action(m_pViewMenu, QStringLiteral("Sh2 Slave"), "actionSh2Slave", false);
-        action(m_pViewMenu, QStringLiteral("MC68000"), "actionMc68000", false);
-        action(m_pViewMenu, QStringLiteral("Memory"), "actionMemory", false);
+        auto debugWindow = [&](const QString& text, const char* name, int index) {
+            QAction* a = action(m_pViewMenu, text, name, true);
+            a->setCheckable(true);
+            connect(a, &QAction::triggered, this, [this, index] { OnViewDebugWindow(index); });
+            m_pActDebug[index] = a;
+            return a;
+        };
+        debugWindow(QStringLiteral("Sh2 Master"), "actionSh2Master", CDebugWndManager::kSh2Master);
+        debugWindow(QStringLiteral("Sh2 Slave"), "actionSh2Slave", CDebugWndManager::kSh2Slave);
+        debugWindow(QStringLiteral("MC68000"), "actionMc68000", CDebugWndManager::kMc68k);
+        debugWindow(QStringLiteral("Memory"), "actionMemory", CDebugWndManager::kMemory);
         m_pActMessage = action(m_pViewMenu, QStringLiteral("Message"), "actionMessage", true);
         m_pActMessage->setCheckable(true);
         m_pActMessage->setChecked(true);
         connect(m_pActMessage, &QAction::triggered, this, [this] { OnViewMessageBar(); });
-        action(m_pViewMenu, QStringLiteral("ScuDsp"), "actionScuDsp", false);
-        m_pActCdDevice = action(m_pViewMenu, QStringLiteral("CD Device"), "actionCdDevice", false);
+        debugWindow(QStringLiteral("ScuDsp"), "actionScuDsp", CDebugWndManager::kScuDsp);
+        m_pActCdDevice =
+            debugWindow(QStringLiteral("CD Device"), "actionCdDevice", CDebugWndManager::kCdBlock);
+        connect(m_pViewMenu, &QMenu::aboutToShow, this, [this] { UpdateViewChecks(); });
     }
 
     m_pHelpMenu = new QMenu(QStringLiteral("Help(&H)"), this);
@@ -279,6 +304,26 @@ void CMainFrame::UpdateMenuBar() {
     bar->addMenu(m_pHelpMenu);
     // The debug windows' menu is the main menu plus "CD Device".
     if (m_pActCdDevice != nullptr) m_pActCdDevice->setVisible(debugActive);
+}
+
+// The check marks of the debug windows' View commands follow whether the windows are open.
+void CMainFrame::UpdateViewChecks() {
+    for (int i = 0; i < CDebugWndManager::kFrameCount; ++i) {
+        if (m_pActDebug[i] == nullptr) continue;
+        m_pActDebug[i]->setChecked(m_pDebugWndManager->IsVisible(m_pDebugWndManager->Frame(i)));
+    }
+}
+
+void CMainFrame::OnViewDebugWindow(int index) {
+    CDebugWndManager& manager = *m_pDebugWndManager;
+    CDebugChildFrame* frame = manager.Frame(index);
+    if (manager.IsVisible(frame)) {
+        manager.Close(frame);
+    } else {
+        manager.Show(frame);
+    }
+    UpdateViewChecks();
+    UpdateMenuBar();
 }
 
 // The idle rule: a command with a handler is enabled, one without is disabled.
@@ -341,8 +386,10 @@ void CMainFrame::OnPowerOn() {
     m_pD3DWnd = ui::CreateDisplay();
     m_pSaturnWindow = ui::CreateSaturnWindow(m_pD3DWnd);  // receives the display's pictures
     m_displayLink.Attach(m_pD3DWnd);
+    if (m_variant == Variant::V06) m_pDebugWndManager->GetSh2MasterView()->m_pSaturn = m_pSaturn;
     m_pSaturn->PowerOn();  // goes on whatever its outcome
     ui::StartDisplay(m_pD3DWnd, m_pSaturn);
+    if (CCdBlockView* cd = m_pDebugWndManager->CdBlockView()) cd->m_pCdBlock = m_pSaturn->m_pCdBlock;
     m_pSaturnWindow->show();
     EndTransition();
 }
@@ -365,6 +412,8 @@ void CMainFrame::OnReset() {
 // Stop the display thread, power the machine off (its thread joined), then delete the display
 // and the machine: nothing is deleted while a thread that uses it may still run.
 void CMainFrame::StopAndDelete() {
+    m_pDebugWndManager->GetSh2MasterView()->m_pSaturn = nullptr;
+    if (CCdBlockView* cd = m_pDebugWndManager->CdBlockView()) cd->m_pCdBlock = nullptr;
     if (m_pD3DWnd != nullptr) ui::StopDisplay(m_pD3DWnd);
     if (m_pSaturn != nullptr) m_pSaturn->PowerOff();
     m_displayLink.Detach();
@@ -494,30 +543,59 @@ void CMainFrame::AppendLogLine(const char* text) {
     }
 }
 
+// On the emulation thread: the views that are open get their texts formatted here and left in
+// the mailbox (newest wins); the GUI thread's poll writes them into the controls.
 void CMainFrame::PostDebugSnapshot(CSaturn& machine) {
     if (machine.m_bRunning.load() == 0 || machine.m_pMasterSh2 == nullptr) return;
-    const CSh2& cpu = *machine.m_pMasterSh2;
+    const CDebugWndManager& manager = *m_pDebugWndManager;
+    // The earlier program refreshes its first SH-2 window whether it is visible or not.
+    const bool sh2 = (m_variant == Variant::V03 || manager.Frame(CDebugWndManager::kSh2Master)->Shown()) &&
+                     manager.GetSh2MasterView()->Enabled();
+    const CDebugChildFrame* dspFrame = manager.Frame(CDebugWndManager::kScuDsp);
+    const bool dsp = dspFrame != nullptr && dspFrame->Shown() && machine.m_pScu != nullptr;
+    if (!sh2 && !dsp) return;
+    PendingRefresh fresh;
+    if (sh2) {
+        fresh.hasSh2 = true;
+        fresh.sh2 = sh2_snapshot(*machine.m_pMasterSh2);
+        fresh.sh2Fields = debug_text::Sh2Fields(fresh.sh2);
+    }
+    if (dsp) {
+        fresh.hasDsp = true;
+        fresh.dsp = debug_text::ScuDspFields(scu_dsp_snapshot(*machine.m_pScu));
+    }
     {
         std::lock_guard<std::mutex> lock(m_snapshotLock);
-        Sh2Snapshot& s = m_pendingSnapshot;
-        for (int i = 0; i < 16; ++i) s.R[i] = cpu.R[i];
-        s.SR = cpu.SR;
-        s.GBR = cpu.GBR;
-        s.VBR = cpu.VBR;
-        s.MACH = cpu.MACH;
-        s.MACL = cpu.MACL;
-        s.PR = cpu.PR;
-        s.PC = cpu.PC;
+        PendingRefresh& pending = *m_pPending;
+        if (fresh.hasSh2) {
+            pending.hasSh2 = true;
+            pending.sh2 = fresh.sh2;
+            pending.sh2Fields = std::move(fresh.sh2Fields);
+        }
+        if (fresh.hasDsp) {
+            pending.hasDsp = true;
+            pending.dsp = std::move(fresh.dsp);
+        }
     }
-    // The mailbox holds the newest snapshot; the GUI thread's poll takes it when it gets there.
     m_bSnapshotPosted.store(true, std::memory_order_release);
 }
 
 void CMainFrame::TakeSnapshot() {
+    m_pDebugWndManager->MemoryView()->Poll();
     if (!m_bSnapshotPosted.exchange(false, std::memory_order_acq_rel)) return;
-    std::lock_guard<std::mutex> lock(m_snapshotLock);
-    m_shownSnapshot = m_pendingSnapshot;
-    ++m_nSnapshotsTaken;
+    PendingRefresh taken;
+    {
+        std::lock_guard<std::mutex> lock(m_snapshotLock);
+        std::swap(taken, *m_pPending);
+    }
+    if (taken.hasSh2) {
+        m_shownSnapshot = taken.sh2;
+        ++m_nSnapshotsTaken;
+        m_pDebugWndManager->GetSh2MasterView()->ShowFields(taken.sh2Fields);
+    }
+    if (taken.hasDsp) {
+        if (CScuDspView* view = m_pDebugWndManager->ScuDspView()) view->UpdateDsp(taken.dsp);
+    }
 }
 
 void CMainFrame::HandOverFrame() { m_displayLink.WaitDisplayFrame(); }

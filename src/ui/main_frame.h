@@ -11,11 +11,13 @@
 #include <mutex>
 
 #include "display/display_host_link.h"
-#include "machine/access_size.h"
+#include "machine/variant.h"
 #include "machine/host/breakpoints.h"
 #include "machine/host/message_store.h"
+#include "sh2/sh2_snapshot.h"
 
 class CD3DWnd;
+class CDebugWndManager;
 class CMessageBar;
 class CSaturn;
 class CTerminalView;
@@ -27,12 +29,6 @@ class QMdiSubWindow;
 class QMenu;
 class QPushButton;
 class QToolBar;
-
-// What the paused emulation loop last showed of the master SH-2 (latest wins).
-struct Sh2Snapshot {
-    uint32_t R[16] = {};
-    uint32_t SR = 0, GBR = 0, VBR = 0, MACH = 0, MACL = 0, PR = 0, PC = 0;
-};
 
 class CMainFrame : public QMainWindow {
 public:
@@ -55,6 +51,8 @@ public:
     void OnOptions();
     void OnSaveMessages();
     void OnViewMessageBar();
+    // A View command of a debug window: close it when open, else show it.
+    void OnViewDebugWindow(int index);
     void OnAppAbout();
 
     // Whether the layout saved under the profile name names only bars this window has.
@@ -74,6 +72,7 @@ public:
     CMessageStore& MessageStore();
     CTerminalView* MessageView() const { return m_pMessageView; }
     CMessageBar* MessageBar() const { return m_pMessageBar; }
+    CDebugWndManager& DebugWndManager() const { return *m_pDebugWndManager; }
 
     // Host hooks, callable on any thread.
     void AppendLogLine(const char* text);
@@ -81,7 +80,7 @@ public:
     void HandOverFrame();
     void ReadPad(uint16_t* pad1, uint16_t* pad2);
 
-    // The newest snapshot the GUI thread has taken, and how many it has taken.
+    // The newest master SH-2 snapshot the GUI thread has shown, and how many it has taken.
     Sh2Snapshot LastSh2Snapshot() const { return m_shownSnapshot; }
     int SnapshotsTaken() const { return m_nSnapshotsTaken; }
 
@@ -100,6 +99,8 @@ private:
     void CreateStatusBar();
     void UpdateCommandUI();
     void UpdateMenuBar();
+    void UpdateViewChecks();
+    void CreateMessageWindow();
     void SwitchPowerButtons(bool on);
     void DestroyWindowSteps();
     void TakeSnapshot();
@@ -134,15 +135,21 @@ private:
     QAction* m_pActMessage = nullptr;
     QAction* m_pActStatusBar = nullptr;
     QAction* m_pActCdDevice = nullptr;
+    QAction* m_pActDebug[6] = {};  // the View commands of the six debug windows
 
     bool m_bInTransition = false;
     bool m_bCloseRequested = false;
     bool m_bDestroyed = false;
     std::function<void()> m_onClosed;
 
+    // The emulation thread's refreshes, formatted there and left here for the GUI thread.
+    struct PendingRefresh;
     std::mutex m_snapshotLock;
-    Sh2Snapshot m_pendingSnapshot;
+    std::unique_ptr<PendingRefresh> m_pPending;
     std::atomic<bool> m_bSnapshotPosted{false};
     Sh2Snapshot m_shownSnapshot;
     int m_nSnapshotsTaken = 0;
+
+    // Last: its windows go before the frame's own children.
+    std::unique_ptr<CDebugWndManager> m_pDebugWndManager;
 };

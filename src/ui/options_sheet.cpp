@@ -14,11 +14,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include "ui/dialog_units.h"
 
 namespace {
 
-// Dialog units of the page templates ("MS Sans Serif" 10) to pixels.
-QRect Dlu(int x, int y, int w, int h) { return QRect(x * 3 / 2, y * 13 / 8, w * 3 / 2, h * 13 / 8); }
+using ui::Dlu;
 
 QCheckBox* MakeCheck(QWidget* parent, const char* name, const QString& text, QRect r) {
     auto* box = new QCheckBox(text, parent);

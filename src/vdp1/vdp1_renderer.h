@@ -9,6 +9,7 @@
 
 #include "display/layer.h"
 #include "machine/access_size.h"
+#include "machine/variant.h"
 #include "platform/d3d_device.h"
 #include "vdp1/vdp1.h"
 

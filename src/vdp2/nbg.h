@@ -8,6 +8,7 @@
 
 #include "display/layer.h"
 #include "machine/access_size.h"
+#include "machine/variant.h"
 #include "platform/d3d_device.h"
 
 class CVdp2;

@@ -7,6 +7,7 @@
 
 #include "machine/access_size.h"
 #include "machine/ram_block.h"
+#include "machine/variant.h"
 
 class CSh2;
 

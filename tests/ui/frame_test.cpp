@@ -62,13 +62,14 @@ TEST(FrontEndStart, FullProgramShowsGreetingMenusAndBars) {
               (QStringList{QStringLiteral("&Load To Memory"), QStringLiteral("&Save To File"),
                            QStringLiteral("Save Messages\tCtrl+S"), QStringLiteral("Opstions(&O)"),
                            QStringLiteral("Exit(&X)")}));
+    // The master SH-2 window is open and active: the debug windows' menu adds "CD Device".
     auto* view = frame.findChild<QMenu*>(QStringLiteral("menuView"));
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(ItemTexts(view),
               (QStringList{QStringLiteral("Status Bar(&S)"), QStringLiteral("Sh2 Master"),
                            QStringLiteral("Sh2 Slave"), QStringLiteral("MC68000"),
                            QStringLiteral("Memory"), QStringLiteral("Message"),
-                           QStringLiteral("ScuDsp")}));
+                           QStringLiteral("ScuDsp"), QStringLiteral("CD Device")}));
     EXPECT_FALSE(frame.findChild<QAction*>(QStringLiteral("actionLoadToMemory"))->isEnabled());
     EXPECT_FALSE(frame.findChild<QAction*>(QStringLiteral("actionSaveToFile"))->isEnabled());
     // The key named beside "Save Messages" is not bound.

@@ -1,24 +1,45 @@
-// Under a real X server: start the program, power on with the picture BIOS, and look at the two
+// Under a real X server: start the program, power on with the picture BIOS, and look at the
 // windows as a person would. The screenshots are written beside the test for viewing.
+#include <QAction>
+#include <QComboBox>
 #include <QGuiApplication>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScreen>
 
 #include <gtest/gtest.h>
 
+#include "ui/debug_windows.h"
 #include "ui/debugger_app.h"
 #include "ui/main_frame.h"
 #include "ui/saturn_window.h"
 #include "ui_support.h"
 
-TEST(Screenshot, MainWindowAndSegaSaturnWindowAfterPowerOn) {
-    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
-    CUiScratch scratch;
-    scratch.Dir().Write("picture.bin", PictureBios());
-    CDebuggerApp app(Variant::V06);
-    ASSERT_TRUE(app.InitInstance());
-    CMainFrame& frame = *app.MainFrame();
-    frame.SetBiosPath(QString::fromStdString(scratch.File("picture.bin")));
-    ASSERT_TRUE(WaitFor([&] { return frame.isVisible() && frame.isMaximized(); }));
+namespace {
+
+// The full program on screen, maximised, with the picture BIOS chosen.
+class Screenshot : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        m_scratch.Dir().Write("picture.bin", PictureBios());
+        ASSERT_TRUE(m_app.InitInstance());
+        m_pFrame = m_app.MainFrame();
+        m_pFrame->SetBiosPath(QString::fromStdString(m_scratch.File("picture.bin")));
+        ASSERT_TRUE(WaitFor([&] { return m_pFrame->isVisible() && m_pFrame->isMaximized(); }));
+    }
+
+    CUiScratch m_scratch;
+    CDebuggerApp m_app{Variant::V06};
+    CMainFrame* m_pFrame = nullptr;
+};
+
+}  // namespace
+
+TEST_F(Screenshot, MainWindowAndSegaSaturnWindowAfterPowerOn) {
+    CMainFrame& frame = *m_pFrame;
     frame.OnPowerOn();
     auto* window = dynamic_cast<CSaturnWindow*>(frame.SaturnWindow());
     ASSERT_NE(window, nullptr);
@@ -50,6 +71,52 @@ TEST(Screenshot, MainWindowAndSegaSaturnWindowAfterPowerOn) {
         shot.save(base + QStringLiteral("/sega_saturn_window.png"));
         QGuiApplication::primaryScreen()->grabWindow(0).save(base + QStringLiteral("/screen.png"));
     }
+    frame.OnPowerOff();
+    EXPECT_FALSE(frame.IsPoweredOn());
+}
+
+// The SH-2 and memory windows over the running machine: paused, the registers filled, a dump of
+// the BIOS shown; the screen is kept for a person.
+TEST_F(Screenshot, Sh2AndMemoryWindowsOverARunningMachine) {
+    CMainFrame& frame = *m_pFrame;
+    CDebugWndManager& manager = frame.DebugWndManager();
+    frame.findChild<QAction*>(QStringLiteral("actionMemory"))->trigger();
+    frame.OnPowerOn();
+    if (frame.SaturnWindow() != nullptr) frame.SaturnWindow()->move(900, 500);
+
+    QWidget* sh2 = manager.GetSh2MasterView()->Form();
+    QWidget* memory = manager.MemoryView()->Form();
+    sh2->findChild<QPushButton*>(QStringLiteral("buttonPause"))->click();
+    auto field = [](QWidget* form, const char* name) {
+        return form->findChild<QLineEdit*>(QString::fromLatin1(name))->text();
+    };
+    ASSERT_TRUE(WaitFor([&] { return !field(sh2, "editPC").isEmpty(); }, 60000));
+    EXPECT_EQ(field(sh2, "editR15"), QStringLiteral("06004000"));
+    memory->findChild<QComboBox*>(QStringLiteral("comboRegion"))->setCurrentIndex(0);
+    auto* dump = memory->findChild<QPlainTextEdit*>(QStringLiteral("editDump"));
+    ASSERT_TRUE(WaitFor([&] { return dump->toPlainText().startsWith(QStringLiteral("00000000: ")); }));
+
+    // Both windows stand in the MDI area (the memory window overlaps the SH-2 window's right
+    // edge) and paint their texts: the dump's pixels are not all one colour.
+    QMdiSubWindow* sh2Window = manager.Frame(CDebugWndManager::kSh2Master)->Window();
+    QMdiSubWindow* memoryWindow = manager.Frame(CDebugWndManager::kMemory)->Window();
+    ASSERT_TRUE(sh2Window->isVisible() && memoryWindow->isVisible());
+    EXPECT_EQ(memoryWindow->geometry(), QRect(381, 0, 500, 490));
+    WaitFor([] { return false; }, 300);
+    const QImage dumpPixels = dump->viewport()->grab().toImage();
+    const QRgb first = dumpPixels.pixel(0, 0);
+    bool inked = false;
+    for (int y = 0; y < dumpPixels.height() && !inked; ++y) {
+        for (int x = 0; x < dumpPixels.width() && !inked; ++x) inked = dumpPixels.pixel(x, y) != first;
+    }
+    EXPECT_TRUE(inked);
+    const QByteArray dir = qgetenv("TAMARACK_SCREENSHOT_DIR");
+    if (!dir.isEmpty()) {
+        const QString base = QString::fromLocal8Bit(dir);
+        frame.grab().save(base + QStringLiteral("/debug_windows.png"));
+        QGuiApplication::primaryScreen()->grabWindow(0).save(base + QStringLiteral("/debug_screen.png"));
+    }
+    sh2->findChild<QPushButton*>(QStringLiteral("buttonGo"))->click();
     frame.OnPowerOff();
     EXPECT_FALSE(frame.IsPoweredOn());
 }

@@ -100,6 +100,16 @@ std::vector<uint8_t> IdleBios() {
 
 std::vector<uint8_t> PictureBios() { return ReadBinary(PICTURE_BIOS); }
 
+std::vector<uint8_t> DebugBios() { return ReadBinary(DEBUG_BIOS); }
+
+uint32_t DebugBiosRunStart() {
+    const std::vector<uint8_t> image = DebugBios();
+    for (size_t i = 8; i + 1 < image.size(); i += 2) {
+        if (image[i] == 0x71 && image[i + 1] == 0x01) return uint32_t(i);  // add #1, r1
+    }
+    return 0;
+}
+
 namespace {
 double Share(const QImage& image, const QRect& region, bool red) {
     // red: mostly red; otherwise mostly green.

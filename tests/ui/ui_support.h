@@ -51,5 +51,9 @@ std::vector<uint8_t> IdleBios();
 // The boot image of picture_bios.s (red over green) and the share of pixels of an image
 // region that are mostly red (or green).
 std::vector<uint8_t> PictureBios();
+// The boot image of debug_bios.s: a DSP program, known registers, a delay, then a line of
+// "add #1, r1" (its first address is found by DebugBiosRunStart).
+std::vector<uint8_t> DebugBios();
+uint32_t DebugBiosRunStart();
 double RedShare(const QImage& image, const QRect& region);
 double GreenShare(const QImage& image, const QRect& region);

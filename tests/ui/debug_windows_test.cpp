@@ -1,0 +1,456 @@
+// The debug windows: the manager's window set, the View toggles, and the windows over a
+// running machine (SH-2 registers, breakpoints, memory dump, SCU DSP, CD block).
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include "cd/cd_snapshot.h"
+#include "machine/host/debug_text.h"
+#include "machine/saturn.h"
+#include "ui/debug_windows.h"
+#include "ui/debugger_app.h"
+#include "ui/main_frame.h"
+#include "ui_support.h"
+
+namespace {
+
+using M = CDebugWndManager;
+
+QString Text(QWidget* form, const QString& name) {
+    auto* edit = form->findChild<QLineEdit*>(name);
+    return edit != nullptr ? edit->text() : QStringLiteral("<no %1>").arg(name);
+}
+
+void SetText(QWidget* form, const char* name, const QString& text) {
+    form->findChild<QLineEdit*>(QString::fromLatin1(name))->setText(text);
+}
+
+void Press(QWidget* form, const char* name) {
+    auto* button = form->findChild<QAbstractButton*>(QString::fromLatin1(name));
+    ASSERT_NE(button, nullptr) << name;
+    button->click();
+}
+
+QString Hex8(uint32_t v) { return QString::fromStdString(debug_text::Hex8(v)); }
+
+QString DumpText(QWidget* form) {
+    return form->findChild<QPlainTextEdit*>(QStringLiteral("editDump"))->toPlainText();
+}
+
+QStringList Regions(QWidget* form) {
+    QStringList names;
+    auto* combo = form->findChild<QComboBox*>(QStringLiteral("comboRegion"));
+    for (int i = 0; i < combo->count(); ++i) names << combo->itemText(i);
+    return names;
+}
+
+void Trigger(CMainFrame& frame, const char* action) {
+    frame.findChild<QAction*>(QString::fromLatin1(action))->trigger();
+}
+
+}  // namespace
+
+TEST(DebugWindows, ViewCommandsOpenAndCloseEachWindowInItsPlace) {
+    CUiScratch scratch;
+    CDebuggerApp app(Variant::V06);
+    ASSERT_TRUE(app.InitInstance());
+    CMainFrame& frame = *app.MainFrame();
+    M& manager = frame.DebugWndManager();
+    auto* mdi = frame.findChild<QMdiArea*>(QStringLiteral("MdiArea"));
+
+    // After start-up only the master SH-2 window is open.
+    ASSERT_EQ(mdi->subWindowList().size(), 1);
+    QMdiSubWindow* master = manager.Frame(M::kSh2Master)->Window();
+    ASSERT_NE(master, nullptr);
+    EXPECT_EQ(master->windowTitle(), QStringLiteral("SH2 - 1"));
+    EXPECT_EQ(master->geometry(), QRect(0, 0, 460, 260));
+    EXPECT_TRUE(master->findChild<QCheckBox*>(QStringLiteral("checkEnable"))->isChecked());
+    for (int i = M::kSh2Slave; i < M::kFrameCount; ++i) EXPECT_FALSE(manager.IsVisible(manager.Frame(i)));
+
+    const struct {
+        const char* action;
+        int index;
+        const char* caption;
+        QRect geometry;  // empty: the area's own position
+        QSize size;      // empty: the form's own size
+    } rows[] = {
+        {"actionSh2Slave", M::kSh2Slave, "SH2 - 1", QRect(0, 0, 460, 260), {}},
+        {"actionMemory", M::kMemory, "Memory", QRect(381, 0, 500, 490), {}},
+        {"actionMc68000", M::kMc68k, "Messages", QRect(0, 400, 720, 270), {}},
+        {"actionScuDsp", M::kScuDsp, "SCU Dsp", {}, {}},
+        {"actionCdDevice", M::kCdBlock, "Messages", {}, QSize(400, 300)},
+    };
+    auto* viewMenu = frame.findChild<QMenu*>(QStringLiteral("menuView"));
+    for (const auto& row : rows) {
+        CDebugChildFrame* f = manager.Frame(row.index);
+        auto* action = frame.findChild<QAction*>(QString::fromLatin1(row.action));
+        for (int round = 0; round < 2; ++round) {  // a closed window opens again anew
+            Trigger(frame, row.action);
+            ASSERT_NE(f->Window(), nullptr) << row.action;
+            EXPECT_TRUE(manager.IsVisible(f)) << row.action;
+            EXPECT_EQ(f->Window()->windowTitle(), QString::fromUtf8(row.caption)) << row.action;
+            if (!row.geometry.isEmpty()) {
+                EXPECT_EQ(f->Window()->geometry(), row.geometry) << row.action;
+            }
+            if (!row.size.isEmpty()) {
+                EXPECT_EQ(f->Window()->size(), row.size) << row.action;
+            }
+            emit viewMenu->aboutToShow();
+            EXPECT_TRUE(action->isChecked()) << row.action;
+            // Activating others leaves every caption as it is.
+            mdi->setActiveSubWindow(master);
+            mdi->setActiveSubWindow(f->Window());
+            EXPECT_EQ(master->windowTitle(), QStringLiteral("SH2 - 1"));
+            EXPECT_EQ(f->Window()->windowTitle(), QString::fromUtf8(row.caption)) << row.action;
+            Trigger(frame, row.action);
+            EXPECT_EQ(f->Window(), nullptr) << row.action;
+            EXPECT_FALSE(manager.IsVisible(f)) << row.action;
+            emit viewMenu->aboutToShow();
+            EXPECT_FALSE(action->isChecked()) << row.action;
+        }
+    }
+
+    // The MC68000 window is an empty form whose buttons do nothing.
+    Trigger(frame, "actionMc68000");
+    QWidget* mc68k = manager.Frame(M::kMc68k)->View().Form();
+    for (const char* button : {"buttonPause", "buttonStepIn", "buttonStepOut", "buttonGo"}) Press(mc68k, button);
+    for (QLineEdit* edit : mc68k->findChildren<QLineEdit*>()) EXPECT_TRUE(edit->text().isEmpty());
+    EXPECT_EQ(mc68k->findChildren<QLineEdit*>().size(), 19);
+
+    // The user's close box ends the window; the next show builds it anew.
+    Trigger(frame, "actionMemory");
+    QWidget* memory = manager.MemoryView()->Form();
+    SetText(memory, "editAddress", QStringLiteral("1234"));
+    manager.Frame(M::kMemory)->Window()->close();
+    EXPECT_EQ(manager.Frame(M::kMemory)->Window(), nullptr);
+    EXPECT_FALSE(manager.IsVisible(manager.Frame(M::kMemory)));
+    Trigger(frame, "actionMemory");
+    memory = manager.MemoryView()->Form();
+    EXPECT_EQ(Text(memory, QStringLiteral("editAddress")), QStringLiteral("00000000"));
+    EXPECT_EQ(manager.Frame(M::kMemory)->Window()->geometry(), QRect(381, 0, 500, 490));
+    EXPECT_EQ(Regions(memory),
+              (QStringList{"rom", "SMPC", "BackUp-Ram", "Work-Ram-L", "MINIT", "SINIT", "A-Bus CS0",
+                           "A-Bus CS1", "A-Bus ???", "A-Bus CS2", "CD-ROM", "Sound", "VDP1 REG",
+                           "VDP1 REG", "VDP2 VRAM", "VDP2 COLOR", "VDP2 REG", "SCU  REG",
+                           "Work-Ram-H"}));
+    EXPECT_EQ(memory->findChild<QComboBox*>(QStringLiteral("comboRegion"))->currentIndex(), -1);
+
+    // Without a machine a region choice and a spin step write the address, and nothing is dumped.
+    memory->findChild<QComboBox*>(QStringLiteral("comboRegion"))->setCurrentIndex(18);
+    EXPECT_EQ(Text(memory, QStringLiteral("editAddress")), QStringLiteral("06000000"));
+    Press(memory, "spinDown");
+    EXPECT_EQ(Text(memory, QStringLiteral("editAddress")), QStringLiteral("06000200"));
+    EXPECT_TRUE(DumpText(memory).isEmpty());
+    // Nor do the SH-2 window's buttons act, and no editor opens.
+    for (const char* button : {"buttonPause", "buttonStepIn", "buttonGo", "buttonEditBreakPoint"}) {
+        Press(master->widget(), button);
+    }
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST(DebugWindows, EarlierProgramOpensItsWholeWindowSetAtStartUp) {
+    CUiScratch scratch;
+    CDebuggerApp app(Variant::V03);
+    ASSERT_TRUE(app.InitInstance());
+    CMainFrame& frame = *app.MainFrame();
+    M& manager = frame.DebugWndManager();
+    auto* mdi = frame.findChild<QMdiArea*>(QStringLiteral("MdiArea"));
+    QStringList titles;
+    for (QMdiSubWindow* w : mdi->subWindowList(QMdiArea::CreationOrder)) titles << w->windowTitle();
+    EXPECT_EQ(titles, (QStringList{"SH2 - 1", "SH2 - 2", "Memory", "Massages", ""}));
+    EXPECT_EQ(manager.Frame(M::kSh2Master)->Window()->geometry(), QRect(0, 0, 380, 230));
+    EXPECT_EQ(manager.Frame(M::kSh2Slave)->Window()->geometry(), QRect(0, 231, 380, 230));
+    EXPECT_EQ(manager.Frame(M::kMemory)->Window()->geometry(), QRect(381, 0, 500, 490));
+    EXPECT_EQ(manager.Frame(M::kMc68k)->Window()->geometry(), QRect(0, 400, 720, 270));
+    EXPECT_EQ(manager.Frame(M::kScuDsp), nullptr);
+    EXPECT_EQ(manager.Frame(M::kCdBlock), nullptr);
+    // The four debug windows carry a caption only; the SH-2 form has no run buttons.
+    for (int i : {M::kSh2Master, M::kSh2Slave, M::kMemory, M::kMc68k}) {
+        const Qt::WindowFlags flags = manager.Frame(i)->Window()->windowFlags();
+        EXPECT_FALSE(flags & (Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint)) << i;
+    }
+    EXPECT_EQ(manager.GetSh2MasterView()->Form()->findChild<QPushButton*>(), nullptr);
+    QStringList regions = Regions(manager.MemoryView()->Form());
+    EXPECT_EQ(regions.size(), 18);
+    EXPECT_EQ(regions.value(10), QStringLiteral("Sound"));
+    EXPECT_EQ(regions.value(11), QStringLiteral("VDP1 FB"));
+    EXPECT_EQ(regions.value(12), QStringLiteral("VDP1 REG"));
+}
+
+TEST(DebugWindows, EarlierProgramRefreshesItsFirstSh2WindowInDebugMode) {
+    CUiScratch scratch;
+    scratch.Dir().Write("bios.bin", DebugBios());
+    CDebuggerApp app(Variant::V03);
+    ASSERT_TRUE(app.InitInstance());
+    CMainFrame& frame = *app.MainFrame();
+    frame.SetBiosPath(QString::fromStdString(scratch.File("bios.bin")));
+    M& manager = frame.DebugWndManager();
+    QWidget* first = manager.GetSh2MasterView()->Form();
+    QWidget* second = manager.Frame(M::kSh2Slave)->View().Form();
+    frame.OnPowerOn();
+    ASSERT_TRUE(frame.IsPoweredOn());
+    // Without debug mode nothing is shown; with it, every iteration refreshes the first window,
+    // hidden or not.
+    WaitFor([] { return false; }, 300);
+    EXPECT_TRUE(Text(first, QStringLiteral("editR02")).isEmpty());
+    manager.Frame(M::kSh2Master)->Window()->hide();
+    frame.Machine()->m_bDebugMode = 1;
+    EXPECT_TRUE(WaitFor([&] { return Text(first, QStringLiteral("editR02")) == Hex8(0x12345678); }));
+    EXPECT_TRUE(Text(second, QStringLiteral("editR02")).isEmpty());
+    frame.Machine()->m_bDebugMode = 0;
+    frame.OnPowerOff();
+    EXPECT_FALSE(frame.IsPoweredOn());
+}
+
+TEST(DebugWindows, BreakPointEditorKeepsTheOrderAndShowsItSorted) {
+    CUiScratch scratch;
+    CBreakPointDlg dialog;
+    dialog.m_breakPoints.Add(0x06004000);
+    dialog.RefreshList();
+    auto* list = dialog.findChild<QListWidget*>(QStringLiteral("listBreakPoints"));
+    auto lines = [&] {
+        QStringList texts;
+        for (int i = 0; i < list->count(); ++i) texts << list->item(i)->text();
+        return texts;
+    };
+    const struct {
+        const char* typed;
+        const char* added;
+    } adds[] = {{"6000000", "06000000"}, {"6004000", "06004000"}, {"123456789", "12345678"},
+                {"abc", "00000ABC"},     {"zz", "00000000"},        {"", "00000000"}};
+    for (const auto& add : adds) {
+        SetText(&dialog, "editAddress", QString::fromLatin1(add.typed));
+        Press(&dialog, "buttonAdd");
+        EXPECT_TRUE(lines().contains(QString::fromLatin1(add.added))) << add.typed;
+        EXPECT_EQ(Text(&dialog, QStringLiteral("editAddress")), QString::fromLatin1(add.typed));
+    }
+    EXPECT_EQ(lines(), (QStringList{"00000000", "00000000", "00000ABC", "06000000", "06004000",
+                                    "06004000", "12345678"}));
+    EXPECT_EQ(dialog.GetBreakPoints().Addresses(),
+              (std::vector<uint32_t>{0x06004000, 0x06000000, 0x06004000, 0x12345678, 0xABC, 0, 0}));
+
+    // DEL without a selection changes nothing; with one it removes every equal entry.
+    list->clearSelection();
+    list->setCurrentRow(-1);
+    Press(&dialog, "buttonDel");
+    EXPECT_EQ(dialog.GetBreakPoints().Addresses().size(), 7u);
+    list->setCurrentRow(4);  // one of the two 06004000 lines
+    Press(&dialog, "buttonDel");
+    EXPECT_EQ(dialog.GetBreakPoints().Addresses(),
+              (std::vector<uint32_t>{0x06000000, 0x12345678, 0xABC, 0, 0}));
+    EXPECT_EQ(list->selectedItems().size(), 0);
+}
+
+// ---- Over a running machine -----------------------------------------------------------------
+
+class DebugRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        scratch.Dir().Write("bios.bin", DebugBios());
+        ASSERT_TRUE(app.InitInstance());
+        frame = app.MainFrame();
+        frame->SetBiosPath(QString::fromStdString(scratch.File("bios.bin")));
+    }
+    M& Manager() { return frame->DebugWndManager(); }
+    void PowerOn() {
+        frame->findChild<QPushButton*>(QStringLiteral("powerOn"))->click();
+        ASSERT_TRUE(frame->IsPoweredOn());
+    }
+    void PowerOff() {
+        frame->findChild<QPushButton*>(QStringLiteral("powerOff"))->click();
+        ASSERT_FALSE(frame->IsPoweredOn());
+    }
+    // Edits the breakpoints in the editor of the master SH-2 window (first deleting every line
+    // when asked), then OK or Cancel.
+    void EditBreakPoints(const QStringList& addresses, bool ok, bool deleteAll = false) {
+        OnModal(QStringLiteral("BreakPointDlg"), [addresses, ok, deleteAll](QWidget* dialog) {
+            auto* list = dialog->findChild<QListWidget*>(QStringLiteral("listBreakPoints"));
+            while (deleteAll && list->count() > 0) {
+                list->setCurrentRow(0);
+                Press(dialog, "buttonDel");
+            }
+            for (const QString& a : addresses) {
+                SetText(dialog, "editAddress", a);
+                Press(dialog, "buttonAdd");
+            }
+            Press(dialog, ok ? "buttonOk" : "buttonCancel");
+        });
+        Press(Manager().GetSh2MasterView()->Form(), "buttonEditBreakPoint");
+    }
+    QWidget* Sh2() { return Manager().GetSh2MasterView()->Form(); }
+
+    CUiScratch scratch;
+    CDebuggerApp app{Variant::V06};
+    CMainFrame* frame = nullptr;
+};
+
+TEST_F(DebugRun, BreakPointStopsTheMachineAndStepInShowsEachInstruction) {
+    Trigger(*frame, "actionScuDsp");
+    Trigger(*frame, "actionSh2Slave");
+    PowerOn();
+    CSaturn* machine = frame->Machine();
+    const uint32_t run = DebugBiosRunStart();
+    ASSERT_NE(run, 0u);
+    const uint32_t bp = run + 10;  // after five adds
+
+    EditBreakPoints({QStringLiteral("6004000")}, false);
+    EXPECT_TRUE(machine->GetBreakPoints().IsEmpty());
+    EditBreakPoints({Hex8(bp)}, true);
+    EXPECT_EQ(machine->GetBreakPoints().Addresses(), std::vector<uint32_t>{bp});
+
+    ASSERT_TRUE(WaitFor([&] { return Text(Sh2(), QStringLiteral("editPC")) == Hex8(bp); }, 60000))
+        << Text(Sh2(), QStringLiteral("editPC")).toStdString();
+    // SR keeps the T bit of the delay's last dt.
+    const struct {
+        const char* field;
+        uint32_t value;
+    } known[] = {{"editR01", 5},          {"editR02", 0x12345678}, {"editR03", 0},
+                 {"editR04", 0xFFFFFFFF}, {"editR07", 0xABCD},     {"editR08", 0x25FE0080},
+                 {"editR15", 0x06004000}, {"editGBR", 0xABCD},     {"editVBR", 0},
+                 {"editSR", 0xF1},         {"editMACH", 0},         {"editPR", 0}};
+    for (const auto& k : known) {
+        EXPECT_EQ(Text(Sh2(), QString::fromLatin1(k.field)), Hex8(k.value)) << k.field;
+    }
+
+    // The DSP program has run: its registers and data RAM show at the pause.
+    QWidget* dsp = Manager().ScuDspView()->Form();
+    ASSERT_TRUE(WaitFor([&] { return Text(dsp, QStringLiteral("editRX")) == Hex8(0x123); }));
+    EXPECT_EQ(Text(dsp, QStringLiteral("editPL")), Hex8(0x456));
+    EXPECT_EQ(Text(dsp, QStringLiteral("editALU")), QStringLiteral("000000000000"));
+    EXPECT_EQ(Text(dsp, QStringLiteral("editInstruction")), QString());
+    for (int bank = 0; bank < 4; ++bank) {
+        EXPECT_EQ(dsp->findChild<QListWidget*>(QStringLiteral("listMD%1").arg(bank))->count(), 64);
+    }
+    EXPECT_EQ(dsp->findChild<QListWidget*>(QStringLiteral("listMD1"))->item(2)->text(),
+              QStringLiteral("CAFEBABE"));
+    // The slave window is never filled.
+    QWidget* slave = Manager().Frame(M::kSh2Slave)->View().Form();
+    EXPECT_TRUE(Text(slave, QStringLiteral("editPC")).isEmpty());
+
+    // Each Step-In runs one instruction.
+    for (uint32_t k = 1; k <= 3; ++k) {
+        Press(Sh2(), "buttonStepIn");
+        ASSERT_TRUE(WaitFor([&] { return Text(Sh2(), QStringLiteral("editPC")) == Hex8(bp + 2 * k); }))
+            << k;
+        EXPECT_EQ(Text(Sh2(), QStringLiteral("editR01")), Hex8(5 + k));
+    }
+    // "Enable" off: the machine steps, the fields stay; on again: the next step shows.
+    Sh2()->findChild<QCheckBox*>(QStringLiteral("checkEnable"))->setChecked(false);
+    const int taken = frame->SnapshotsTaken();
+    Press(Sh2(), "buttonStepIn");
+    const std::string line = debug_text::Hex8(bp + 8) + " 7101: ";
+    ASSERT_TRUE(WaitFor([&] {
+        for (const std::string& e : LogEntries(*frame)) {
+            if (e.rfind(line, 0) == 0) return true;
+        }
+        return false;
+    }));
+    EXPECT_EQ(Text(Sh2(), QStringLiteral("editPC")), Hex8(bp + 6));
+    EXPECT_EQ(frame->SnapshotsTaken(), taken);
+    Sh2()->findChild<QCheckBox*>(QStringLiteral("checkEnable"))->setChecked(true);
+    Press(Sh2(), "buttonStepIn");
+    ASSERT_TRUE(WaitFor([&] { return Text(Sh2(), QStringLiteral("editPC")) == Hex8(bp + 10); }));
+    EXPECT_EQ(Text(Sh2(), QStringLiteral("editR01")), Hex8(10));
+
+    // A DSP window opened again shows the last refresh's fields and empty lists.
+    Trigger(*frame, "actionScuDsp");
+    Trigger(*frame, "actionScuDsp");
+    dsp = Manager().ScuDspView()->Form();
+    EXPECT_EQ(Text(dsp, QStringLiteral("editRX")), Hex8(0x123));
+    EXPECT_EQ(dsp->findChild<QListWidget*>(QStringLiteral("listMD1"))->count(), 0);
+
+    // Go runs on to the idle loop; a breakpoint set there while it runs stops it; Pause, Step-In
+    // and Go keep working around it.
+    Press(Sh2(), "buttonGo");
+    const uint32_t idle = run + 128;
+    EditBreakPoints({Hex8(idle)}, true, true);
+    EXPECT_EQ(machine->GetBreakPoints().Addresses(), std::vector<uint32_t>{idle});
+    ASSERT_TRUE(WaitFor([&] { return Text(Sh2(), QStringLiteral("editPC")) == Hex8(idle); }));
+    EXPECT_EQ(Text(Sh2(), QStringLiteral("editR01")), Hex8(64));
+    EditBreakPoints({}, true, true);
+    EXPECT_TRUE(machine->GetBreakPoints().IsEmpty());
+    Press(Sh2(), "buttonGo");
+    Press(Sh2(), "buttonStepIn");  // while running: nothing lasting
+    const int running = frame->SnapshotsTaken();
+    Press(Sh2(), "buttonPause");
+    ASSERT_TRUE(WaitFor([&] { return frame->SnapshotsTaken() > running; }));
+    Press(Sh2(), "buttonGo");
+    PowerOff();
+    // The view lets go of the machine: the buttons do nothing and no editor opens.
+    Press(Sh2(), "buttonEditBreakPoint");
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST_F(DebugRun, MemoryWindowDumpsTheRunningMachine) {
+    Trigger(*frame, "actionMemory");
+    QWidget* memory = Manager().MemoryView()->Form();
+    auto* combo = memory->findChild<QComboBox*>(QStringLiteral("comboRegion"));
+    Press(memory, "buttonUpdate");  // before Power On: nothing
+    EXPECT_TRUE(DumpText(memory).isEmpty());
+    PowerOn();
+
+    // The BIOS image is the known content of region "rom".
+    std::vector<uint8_t> image = DebugBios();
+    image.resize(512, 0);
+    const QString romDump =
+        QString::fromLatin1(debug_text::MemoryDump(0, image.data())).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    combo->setCurrentIndex(0);
+    EXPECT_EQ(Text(memory, QStringLiteral("editAddress")), QStringLiteral("00000000"));
+    ASSERT_TRUE(WaitFor([&] { return DumpText(memory) == romDump; })) << DumpText(memory).toStdString();
+
+    Press(memory, "spinUp");
+    EXPECT_EQ(Text(memory, QStringLiteral("editAddress")), QStringLiteral("FFFFFE00"));
+    ASSERT_TRUE(WaitFor([&] { return DumpText(memory).startsWith(QStringLiteral("FFFFFE00: ")); }));
+    EXPECT_TRUE(DumpText(memory).contains(QStringLiteral("\nFFFFFFF0: ")));
+
+    // Pause: the paused wait serves the dump too.
+    Press(Sh2(), "buttonPause");
+    SetText(memory, "editAddress", QStringLiteral("6000000"));
+    Press(memory, "buttonUpdate");
+    ASSERT_TRUE(WaitFor([&] { return DumpText(memory).startsWith(QStringLiteral("06000000: ")); }));
+    EXPECT_EQ(Text(memory, QStringLiteral("editAddress")), QStringLiteral("6000000"));
+    EXPECT_EQ(DumpText(memory).count(QLatin1Char('\n')), 32);
+    Press(Sh2(), "buttonGo");
+
+    PowerOff();
+    combo->setCurrentIndex(0);  // no machine: the dump keeps its text
+    EXPECT_TRUE(DumpText(memory).startsWith(QStringLiteral("06000000: ")));
+}
+
+TEST_F(DebugRun, CdBlockGetShowsAndSetStoresHirq) {
+    Trigger(*frame, "actionCdDevice");
+    QWidget* cd = Manager().CdBlockView()->Form();
+    Press(cd, "buttonGet");  // no CD block yet
+    EXPECT_TRUE(Text(cd, QStringLiteral("editREG")).isEmpty());
+    PowerOn();
+    CSaturn* machine = frame->Machine();
+    Press(Sh2(), "buttonPause");  // the block's command pass stays still
+    const struct {
+        const char* typed;
+        uint16_t hirq;
+    } cases[] = {{"1", 0x0001}, {"12345", 0x1234}, {"", 0x1234}, {"zz", 0x1234}, {"ffff", 0xFFFF}};
+    for (const auto& c : cases) {
+        SetText(cd, "editREG", QString::fromLatin1(c.typed));
+        Press(cd, "buttonSet");
+        EXPECT_EQ(Text(cd, QStringLiteral("editREG")), QString::fromLatin1(c.typed));
+        EXPECT_EQ(cd_take_snapshot(machine->m_pCdBlock).HIRQ, c.hirq) << c.typed;
+        Press(cd, "buttonGet");
+        EXPECT_EQ(Text(cd, QStringLiteral("editREG")), QString::fromStdString(debug_text::Hex4(c.hirq)));
+        EXPECT_EQ(Text(cd, QStringLiteral("editMask")), QStringLiteral("FFFF"));  // start values
+        EXPECT_EQ(Text(cd, QStringLiteral("editCR4")), QStringLiteral("434B"));
+    }
+    Press(Sh2(), "buttonGo");
+    PowerOff();
+    Press(cd, "buttonGet");  // the fields keep their texts
+    EXPECT_EQ(Text(cd, QStringLiteral("editREG")), QStringLiteral("FFFF"));
+}
