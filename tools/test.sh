@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: a normal build, then one with
-# AddressSanitizer and UndefinedBehaviorSanitizer, then the front end's power cycle under
-# ThreadSanitizer.
+# AddressSanitizer and UndefinedBehaviorSanitizer, then the machine and display test programs
+# and the front end's power cycle under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/deps.sh
@@ -18,5 +18,5 @@ cmake --build build-asan -j "$jobs"
     UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j "$jobs")
 
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAMARACK_TSAN=ON -DTAMARACK_BENCH=OFF
-cmake --build build-tsan -j "$jobs" --target ui_tests
-(cd build-tsan && ctest --output-on-failure -R '^ui_tsan_')
+cmake --build build-tsan -j "$jobs" --target ui_tests machine_tests display_tests
+(cd build-tsan && ctest --output-on-failure -j "$jobs" -L tsan)

@@ -10,7 +10,6 @@
 #include "vdp2/vdp2.h"
 
 namespace {
-constexpr uint16_t kTvmdDisp = 0x8000;
 constexpr uint32_t kClearBlack = 0;
 }  // namespace
 
@@ -99,7 +98,7 @@ void CD3DWnd::DrawFrameNow() {
     if (m_pVdp1Renderer) m_pVdp1Renderer->CheckPlotTrigger();
     if (!RenderAndPresent()) DestroyWindow();
     m_bFrameReady.store(0);
-    if (m_pVdp2) m_pVdp2->m_awRegs[VDP2_TVMD] |= kTvmdDisp;
+    if (m_pVdp2) m_pVdp2->SetTvmdDisp();
 }
 
 void CD3DWnd::MakeParts(CSaturn* saturn) {
@@ -140,20 +139,25 @@ void CD3DWnd::ApplyVideoSettings(const CSettings& settings) {
 }
 
 int CD3DWnd::Stop() {
+    // The display thread leaves its loop at its next turn. A waiting emulation thread is
+    // released only after that thread has ended, so it never writes the video state while a
+    // frame it handed over is still being composed.
     m_bStopRequest.store(1);
-    m_bFrameReady.store(0);
-    m_bRunning.store(0);
     m_bAppPointer.store(false);
     m_bActive.store(false);
     m_bReady.store(false);
-    if (!m_thread.Joinable()) return 0;
-    platform::Sleep(100);
-    DisplayEvent destroy;
-    destroy.type = DisplayEvent::Destroy;
-    PostEvent(destroy);  // wakes a loop that blocks for events
-    while (!m_thread.Finished()) platform::Sleep(1);
-    if (!m_thread.Join()) return -1;
-    return 0;
+    bool joined = true;
+    if (m_thread.Joinable()) {
+        platform::Sleep(100);
+        DisplayEvent destroy;
+        destroy.type = DisplayEvent::Destroy;
+        PostEvent(destroy);  // wakes a loop that blocks for events
+        while (!m_thread.Finished()) platform::Sleep(1);
+        joined = m_thread.Join();
+    }
+    m_bFrameReady.store(0);
+    m_bRunning.store(0);
+    return joined ? 0 : -1;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -164,7 +168,7 @@ void CD3DWnd::HandOverFrame() {
     if (V03()) {
         // No handshake: the frame is only flagged.
         m_bFrameReady.store(1);
-        if (m_pVdp2) m_pVdp2->m_awRegs[VDP2_TVMD] |= kTvmdDisp;
+        if (m_pVdp2) m_pVdp2->SetTvmdDisp();
         return;
     }
     while (m_bFrameReady.load() && m_bRunning.load()) platform::Sleep(1);
@@ -172,7 +176,7 @@ void CD3DWnd::HandOverFrame() {
     do {
         platform::Sleep(1);
     } while (m_bFrameReady.load() && m_bRunning.load());
-    if (m_pVdp2) m_pVdp2->m_awRegs[VDP2_TVMD] |= kTvmdDisp;
+    if (m_pVdp2) m_pVdp2->SetTvmdDisp();
 }
 
 void CD3DWnd::ReadPad(uint16_t* pad1, uint16_t* pad2) {
@@ -285,7 +289,8 @@ int CD3DWnd::Run() {
             }
             continue;
         }
-        while (!m_bFrameReady.load() && m_bRunning.load()) platform::Sleep(2);
+        while (!m_bFrameReady.load() && m_bRunning.load() && !m_bStopRequest.load())
+            platform::Sleep(2);
         if (m_bActive.load() && m_bReady.load()) {
             if (m_bRunning.load() && m_pVdp1Renderer) m_pVdp1Renderer->CheckPlotTrigger();
             if (!RenderAndPresent()) DestroyWindow();
@@ -429,7 +434,7 @@ int CD3DWnd::FrameMove(float time) {
     (void)time;
     if (!m_bFrameReady.load()) return 0;
     if (m_pVdp2) {
-        uint16_t tvmd = m_pVdp2->m_awRegs[VDP2_TVMD];
+        const uint16_t tvmd = m_pVdp2->LoadTvmd();
         switch ((tvmd >> 4) & 3) {
             case 0: m_pVdp2->m_nScreenHeight = 224; break;
             case 1: m_pVdp2->m_nScreenHeight = 240; break;

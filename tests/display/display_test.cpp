@@ -112,16 +112,16 @@ TEST(Display, EmulationLoopWaitsAtVBlankInAndNeverWritesVideoStateDuringAFrame) 
     };
     // Two frames of the real loop: V-Blank-Out at 409,601, V-Blank-In 224 lines later.
     f.machine.m.RunIterations(409601 + 224 * 320 + 204800 + 10);
-    EXPECT_GE(f.machine.host.frameCount, 1);
-    EXPECT_EQ(f.machine.host.frameCount, framesSeenInWait);
+    EXPECT_GE(f.machine.host.frameCount.load(), 1);
+    EXPECT_EQ(f.machine.host.frameCount.load(), framesSeenInWait);
     EXPECT_EQ(0, framesOutside);
     EXPECT_EQ(0x8000, f.Reg(VDP2_TVMD) & 0x8000);
 
     // Masked V-Blank-In: no handover.
-    int before = f.machine.host.frameCount;
+    int before = f.machine.host.frameCount.load();
     f.machine.m.m_pScu->InterruptMask.store(0x1);
     f.machine.m.RunIterations(204800 * 2);
-    EXPECT_EQ(before, f.machine.host.frameCount);
+    EXPECT_EQ(before, f.machine.host.frameCount.load());
     link.Detach();
 }
 
@@ -192,6 +192,30 @@ TEST(Display, StopReleasesAnEmulationThreadWaitingInTheHandover) {
     emulation.join();
     EXPECT_TRUE(returned.load());
     EXPECT_TRUE(f.display.ThreadFinished());
+}
+
+TEST(Display, StopEndsTheFrameInProgressBeforeReleasingTheEmulation) {
+    DisplayFixture f;
+    f.Start();
+    std::atomic<bool> composing{false}, entered{false};
+    f.layers[0]->onUpdate = [&] {
+        composing = true;
+        entered = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        composing = false;
+    };
+    bool releasedDuringFrame = true;
+    std::thread emulation([&] {
+        f.display.HandOverFrame();
+        releasedDuringFrame = composing.load();
+    });
+    ASSERT_TRUE(WaitFor([&] { return entered.load(); }));
+    EXPECT_EQ(0, f.display.Stop());  // while the frame is being composed
+    emulation.join();
+    EXPECT_FALSE(releasedDuringFrame);
+    EXPECT_TRUE(f.display.ThreadFinished());
+    EXPECT_EQ(0, f.display.m_bRunning.load());
+    EXPECT_EQ(0, f.display.m_bFrameReady.load());
 }
 
 TEST(Display, ClickTogglesFullScreenAndRebuildsTheDevice) {
