@@ -359,7 +359,7 @@ TEST(DisplayComposition, LayersStackByPriorityThenNbg3ToRbg0ThenSprites) {
     f.Start();
     SetScene(f);
     f.display.HandOverFrame();
-    EXPECT_EQ(0xFF0000u, f.PixelAt(150, 120));  // NBG0 over NBG1 at equal priority
+    EXPECT_EQ(0xFF0000u, f.PixelAt(149, 120));  // NBG0 over NBG1 at equal priority (its keyed hole starts at 150)
     EXPECT_EQ(0x00FFFFu, f.PixelAt(350, 290));  // RBG0 over NBG0
     EXPECT_EQ(0xFF00FFu, f.PixelAt(200, 280));  // sprites (4) over priority 3
     EXPECT_EQ(0xA120E7u, f.PixelAt(200, 200));  // NBG2 (5) blended over the sprites
@@ -384,14 +384,14 @@ TEST(DisplayComposition, SwitchesPriorityZeroAndVideoOff) {
     SetScene(f);
     f.display.m_bNBG0 = 0;  // NBG0 gone: NBG1 shows where they overlapped
     f.display.HandOverFrame();
-    EXPECT_EQ(0x00FF00u, f.PixelAt(150, 120));
+    EXPECT_EQ(0x00FF00u, f.PixelAt(149, 120));
     EXPECT_EQ(0, f.layers[0]->updates);
 
     f.display.m_bNBG0 = 1;
     f.display.m_bNBG1 = 0;  // gates RBG0 as well
     f.layers[4]->draws = 0;
     f.display.HandOverFrame();
-    EXPECT_EQ(0xFF0000u, f.PixelAt(150, 120));
+    EXPECT_EQ(0xFF0000u, f.PixelAt(149, 120));
     EXPECT_NE(0x00FFFFu, f.PixelAt(500, 450));
     EXPECT_EQ(0, f.layers[4]->draws);
 
