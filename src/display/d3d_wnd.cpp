@@ -216,6 +216,12 @@ void CD3DWnd::ReadPad(uint16_t* pad1, uint16_t* pad2) {
 void CD3DWnd::PostEvent(const DisplayEvent& event) {
     {
         std::lock_guard<std::mutex> guard(m_queueLock);
+        // A size or activation still queued is outdated by a newer one of its kind: only the
+        // newest is kept, so a live resize drag rebuilds the device once per turn, not once
+        // per step of the drag. Clicks and commands toggle, so each one stays.
+        if (event.type == DisplayEvent::Size || event.type == DisplayEvent::Activate) {
+            std::erase_if(m_queue, [&](const DisplayEvent& e) { return e.type == event.type; });
+        }
         m_queue.push_back(event);
     }
     m_queueSignal.notify_all();
@@ -278,8 +284,10 @@ int CD3DWnd::Run() {
                 quitCode = event.code;
                 break;
             }
+            const uint64_t rebuilds = m_nRebuilds;
             if (m_bAppPointer.load() && m_bWindow.load()) MsgProc(event);
-            continue;
+            // After a rebuild the next frame is drawn before the next event is taken.
+            if (m_nRebuilds == rebuilds || !m_bActive.load()) continue;
         }
         if (V03()) {
             platform::Sleep(20);
@@ -375,6 +383,7 @@ int CD3DWnd::FrameworkMsgProc(const DisplayEvent& event) {
 }
 
 void CD3DWnd::RebuildDevice() {
+    ++m_nRebuilds;
     m_bReady.store(false);
     DeleteDeviceObjects();
     InitDeviceObjects();

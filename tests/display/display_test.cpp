@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <algorithm>
 #include <chrono>
+#include <mutex>
+#include <string>
 #include <thread>
 
 #include "display/d3d_wnd.h"
@@ -231,6 +234,43 @@ TEST(Display, ClickTogglesFullScreenAndRebuildsTheDevice) {
     f.display.PostEvent(Event(DisplayEvent::LButtonDown));
     f.display.HandOverFrame();
     ASSERT_TRUE(WaitFor([&] { return !f.display.IsFullScreen(); }));
+}
+
+TEST(Display, QueuedWindowEventsCoalesceAndAFrameIsDrawnBetweenRebuilds) {
+    DisplayFixture f;
+    f.Start();
+    // What the display thread does, in order: R a device rebuild, F a frame.
+    std::mutex lock;
+    std::string steps;
+    auto note = [&](char c) {
+        std::lock_guard<std::mutex> guard(lock);
+        steps += c;
+    };
+    f.layers[0]->onCreate = [&] { note('R'); };
+    f.layers[0]->onUpdate = [&] { note('F'); };
+    // A live resize drag, a click (full screen: one rebuild) and more of the drag, all queued
+    // while the display waits for a frame.
+    for (int i = 0; i < 30; ++i) f.display.PostEvent(SizeEvent(false));
+    f.display.PostEvent(Event(DisplayEvent::LButtonDown));
+    for (int i = 0; i < 30; ++i) f.display.PostEvent(SizeEvent(false));
+    std::atomic<bool> done{false};
+    std::thread emulation([&] {
+        while (!done.load()) {
+            f.display.HandOverFrame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    EXPECT_TRUE(WaitFor([&] {
+        std::lock_guard<std::mutex> guard(lock);
+        return f.display.IsFullScreen() && steps.back() == 'F' &&
+               std::count(steps.begin(), steps.end(), 'R') >= 2;
+    }));
+    done = true;
+    emulation.join();
+    std::lock_guard<std::mutex> guard(lock);
+    EXPECT_EQ(std::string::npos, steps.find("RR")) << steps;
+    // The newest size stands for the drag: a rebuild for it and one for the toggle.
+    EXPECT_EQ(2, std::count(steps.begin(), steps.end(), 'R')) << steps;
 }
 
 TEST(Display, WindowThatCannotBeCreatedEndsTheThreadAndFramesPass) {
