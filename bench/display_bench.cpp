@@ -5,15 +5,27 @@
 #include <benchmark/benchmark.h>
 
 #include <random>
+#include <set>
 #include <vector>
 
 #include "display/d3d_wnd.h"
 #include "bench_support.h"
 #include "machine/saturn.h"
 #include "platform/d3d_device.h"
+#include "vdp2/nbg.h"
 #include "vdp2/vdp2.h"
 
 namespace {
+
+// How many different texels a layer's screen area holds: a layer whose characters decode to
+// nothing is one flat colour.
+size_t DistinctTexels(const CNbg0& layer, int width, int height) {
+    const d3d::CTexture& texture = *layer.m_pTexture;
+    std::set<uint16_t> seen;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) seen.insert(texture.Texel(x, y));
+    return seen.size();
+}
 
 void BM_ComposeFiveLayers(benchmark::State& state) {
     CSaturn machine(WriteSpinBios("tamarack-display-bench"));
@@ -29,9 +41,8 @@ void BM_ComposeFiveLayers(benchmark::State& state) {
     r[VDP2_PRINA] = 0x0302;        // NBG0 2, NBG1 3
     r[VDP2_PRINB] = 0x0504;        // NBG2 4, NBG3 5
     r[VDP2_PRIR] = 0x0006;         // RBG0 6
-    r[VDP2_CHCTLA] = 0x0000;       // 8 x 8 cells, 16 colours
+    r[VDP2_CHCTLA] = 0x0000;       // 8 x 8 cells, 16 colours, two-word names for all
     r[VDP2_CHCTLB] = 0x0000;
-    r[VDP2_PNCN0] = 0x8000;        // one-word names
     CD3DWnd display;
     if (display.StartSynchronous(&machine) != 0) {
         state.SkipWithError("display could not start");
@@ -42,6 +53,14 @@ void BM_ComposeFiveLayers(benchmark::State& state) {
     if (display.Device()->DrawCalls() - drawsBefore != 5) {
         state.SkipWithError("not five layers drawn");
         return;
+    }
+    // Each layer's screen area must hold decoded characters (16 colours from random data).
+    for (ILayerRenderer* layer : {&*display.m_pNbg0, &*display.m_pNbg1, &*display.m_pNbg2,
+                                  &*display.m_pNbg3, &*display.m_pRbg0}) {
+        if (DistinctTexels(*dynamic_cast<CNbg0*>(layer), 320, 224) < 16) {
+            state.SkipWithError("a layer decoded nothing");
+            return;
+        }
     }
     for (auto _ : state) display.DrawFrameNow();
     state.SetLabel("320x224, five layers");

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: a normal build, then one with
-# AddressSanitizer and UndefinedBehaviorSanitizer, then the front end's power cycle and debug
-# windows and the CD drive thread under ThreadSanitizer.
+# AddressSanitizer and UndefinedBehaviorSanitizer, then the machine, display and CD test programs,
+# the front end's power cycle and the debug windows under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/deps.sh
@@ -18,6 +18,5 @@ cmake --build build-asan -j "$jobs"
     UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j "$jobs")
 
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAMARACK_TSAN=ON -DTAMARACK_BENCH=OFF
-cmake --build build-tsan -j "$jobs" --target ui_tests cd_tests
-(cd build-tsan && ctest --output-on-failure -R '^ui_tsan_')
-(cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ./tests/cd/cd_tests --gtest_filter='*CdThread*')
+cmake --build build-tsan -j "$jobs" --target ui_tests machine_tests display_tests cd_tests
+(cd build-tsan && ctest --output-on-failure -j "$jobs" -L tsan)

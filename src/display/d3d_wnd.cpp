@@ -137,20 +137,25 @@ void CD3DWnd::ApplyVideoSettings(const CSettings& settings) {
 }
 
 int CD3DWnd::Stop() {
+    // The display thread leaves its loop at its next turn. A waiting emulation thread is
+    // released only after that thread has ended, so it never writes the video state while a
+    // frame it handed over is still being composed.
     m_bStopRequest.store(1);
-    m_bFrameReady.store(0);
-    m_bRunning.store(0);
     m_bAppPointer.store(false);
     m_bActive.store(false);
     m_bReady.store(false);
-    if (!m_thread.Joinable()) return 0;
-    platform::Sleep(100);
-    DisplayEvent destroy;
-    destroy.type = DisplayEvent::Destroy;
-    PostEvent(destroy);  // wakes a loop that blocks for events
-    while (!m_thread.Finished()) platform::Sleep(1);
-    if (!m_thread.Join()) return -1;
-    return 0;
+    bool joined = true;
+    if (m_thread.Joinable()) {
+        platform::Sleep(100);
+        DisplayEvent destroy;
+        destroy.type = DisplayEvent::Destroy;
+        PostEvent(destroy);  // wakes a loop that blocks for events
+        while (!m_thread.Finished()) platform::Sleep(1);
+        joined = m_thread.Join();
+    }
+    m_bFrameReady.store(0);
+    m_bRunning.store(0);
+    return joined ? 0 : -1;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -210,6 +215,12 @@ void CD3DWnd::ReadPad(uint16_t* pad1, uint16_t* pad2) {
 void CD3DWnd::PostEvent(const DisplayEvent& event) {
     {
         std::lock_guard<std::mutex> guard(m_queueLock);
+        // A size or activation still queued is outdated by a newer one of its kind: only the
+        // newest is kept, so a live resize drag rebuilds the device once per turn, not once
+        // per step of the drag. Clicks and commands toggle, so each one stays.
+        if (event.type == DisplayEvent::Size || event.type == DisplayEvent::Activate) {
+            std::erase_if(m_queue, [&](const DisplayEvent& e) { return e.type == event.type; });
+        }
         m_queue.push_back(event);
     }
     m_queueSignal.notify_all();
@@ -272,8 +283,10 @@ int CD3DWnd::Run() {
                 quitCode = event.code;
                 break;
             }
+            const uint64_t rebuilds = m_nRebuilds;
             if (m_bAppPointer.load() && m_bWindow.load()) MsgProc(event);
-            continue;
+            // After a rebuild the next frame is drawn before the next event is taken.
+            if (m_nRebuilds == rebuilds || !m_bActive.load()) continue;
         }
         if (V03()) {
             platform::Sleep(20);
@@ -283,7 +296,8 @@ int CD3DWnd::Run() {
             }
             continue;
         }
-        while (!m_bFrameReady.load() && m_bRunning.load()) platform::Sleep(2);
+        while (!m_bFrameReady.load() && m_bRunning.load() && !m_bStopRequest.load())
+            platform::Sleep(2);
         if (m_bActive.load() && m_bReady.load()) {
             if (m_bRunning.load() && m_pVdp1Renderer) m_pVdp1Renderer->CheckPlotTrigger();
             if (!RenderAndPresent()) DestroyWindow();
@@ -368,6 +382,7 @@ int CD3DWnd::FrameworkMsgProc(const DisplayEvent& event) {
 }
 
 void CD3DWnd::RebuildDevice() {
+    ++m_nRebuilds;
     m_bReady.store(false);
     DeleteDeviceObjects();
     InitDeviceObjects();

@@ -200,6 +200,7 @@ private:
     std::mutex m_queueLock;
     std::condition_variable m_queueSignal;
     std::deque<DisplayEvent> m_queue;
+    uint64_t m_nRebuilds = 0;  // device rebuilds so far (display thread)
 
     CKeyState m_keyState;
     CHeadlessPresenter m_headless;

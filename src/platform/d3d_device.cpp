@@ -297,6 +297,25 @@ struct SpanState {
     uint32_t srcBlend = kBlendOne, destBlend = kBlendZero;
 };
 
+// A texture coordinate in texels: 32.32 fixed point with 32 further bits of fraction, so
+// that a double step is carried exactly and a span does not drift.
+struct TexCoord {
+    int64_t whole = 0;  // 32.32
+    uint32_t low = 0;   // the next 32 bits of fraction
+
+    static TexCoord FromDouble(double v) {
+        v = std::clamp(v, -1073741824.0, 1073741824.0);
+        const double scaled = v * 4294967296.0;
+        const double whole = std::floor(scaled);
+        return {int64_t(whole), uint32_t(std::floor((scaled - whole) * 4294967296.0))};
+    }
+    void Add(const TexCoord& step) {
+        const uint32_t low0 = low;
+        low += step.low;
+        whole += step.whole + (low < low0 ? 1 : 0);
+    }
+};
+
 inline int WrapIndex(int64_t fixed, int size, bool pow2) {
     int64_t i = fixed >> 32;
     if (pow2) return int(i & (size - 1));
@@ -307,8 +326,8 @@ inline int WrapIndex(int64_t fixed, int size, bool pow2) {
 inline uint32_t Mod8(uint32_t t, uint32_t d) { return (t * d + 127) / 255; }
 
 template <bool kTextured, bool kGouraud, bool kBlend>
-void DrawSpan(uint32_t* dst, int count, const SpanState& s, int64_t u, int64_t du, int64_t v,
-              int64_t dv, const int64_t* col, const int64_t* dcol) {
+void DrawSpan(uint32_t* dst, int count, const SpanState& s, TexCoord u, TexCoord du, TexCoord v,
+              TexCoord dv, const int64_t* col, const int64_t* dcol) {
     int64_t c[4] = {0, 0, 0, 0};
     if constexpr (kGouraud) {
         for (int i = 0; i < 4; ++i) c[i] = col[i];
@@ -322,10 +341,10 @@ void DrawSpan(uint32_t* dst, int count, const SpanState& s, int64_t u, int64_t d
         }
         uint32_t texColor = 0xFFFFFFFF;
         if constexpr (kTextured) {
-            int tx = WrapIndex(u, s.texW, s.pow2);
-            int ty = WrapIndex(v, s.texH, s.pow2);
-            u += du;
-            v += dv;
+            int tx = WrapIndex(u.whole, s.texW, s.pow2);
+            int ty = WrapIndex(v.whole, s.texH, s.pow2);
+            u.Add(du);
+            v.Add(dv);
             uint16_t texel = s.bits[size_t(ty) * size_t(s.texW) + size_t(tx)];
             if (int32_t(texel) == s.key) continue;
             texColor = s.expand[texel];
@@ -356,19 +375,21 @@ void DrawSpan(uint32_t* dst, int count, const SpanState& s, int64_t u, int64_t d
 // Textured, flat white, unblended, power-of-two texture, one texture row along the span: the
 // layer quads and most sprites.
 void DrawSpanFast(uint32_t* dst, int count, const uint16_t* row, const uint32_t* expand,
-                  uint32_t mask, int32_t key, int64_t u, int64_t du) {
+                  uint32_t mask, int32_t key, TexCoord u, TexCoord du) {
     int i = 0;
-    if (du == (int64_t(1) << 31) && (u & 0x7FFFFFFF) == 0) {
-        // Two pixels per texel (a 320-wide screen on the 640-wide target).
-        if (count > 0 && (u & 0xFFFFFFFF) != 0) {
-            const uint16_t texel = row[uint32_t(u >> 32) & mask];
-            u += du;
+    constexpr int64_t kHalf = int64_t(1) << 31;
+    if (du.whole == kHalf && du.low == 0) {
+        // Two pixels per texel (a 320-wide screen on the 640-wide target): from a coordinate
+        // in the first half of a texel, the pixel and the next one share it.
+        if (count > 0 && (u.whole & 0xFFFFFFFF) >= kHalf) {
+            const uint16_t texel = row[uint32_t(u.whole >> 32) & mask];
+            u.whole += kHalf;
             if (int32_t(texel) != key) dst[0] = expand[texel] & 0x00FFFFFF;
             i = 1;
         }
         for (; i + 1 < count; i += 2) {
-            const uint16_t texel = row[uint32_t(u >> 32) & mask];
-            u += 2 * du;
+            const uint16_t texel = row[uint32_t(u.whole >> 32) & mask];
+            u.whole += 2 * kHalf;
             if (int32_t(texel) != key) {
                 const uint32_t c = expand[texel] & 0x00FFFFFF;
                 dst[i] = c;
@@ -377,13 +398,13 @@ void DrawSpanFast(uint32_t* dst, int count, const uint16_t* row, const uint32_t*
         }
     }
     for (; i < count; ++i) {
-        const uint16_t texel = row[uint32_t(u >> 32) & mask];
-        u += du;
+        const uint16_t texel = row[uint32_t(u.whole >> 32) & mask];
+        u.Add(du);
         if (int32_t(texel) != key) dst[i] = expand[texel] & 0x00FFFFFF;
     }
 }
 
-using SpanFn = void (*)(uint32_t*, int, const SpanState&, int64_t, int64_t, int64_t, int64_t,
+using SpanFn = void (*)(uint32_t*, int, const SpanState&, TexCoord, TexCoord, TexCoord, TexCoord,
                         const int64_t*, const int64_t*);
 
 SpanFn PickSpan(bool textured, bool gouraud, bool blend) {
@@ -394,11 +415,6 @@ SpanFn PickSpan(bool textured, bool gouraud, bool blend) {
         DrawSpan<true, true, false>,   DrawSpan<true, true, true>,
     };
     return table[(textured ? 4 : 0) | (gouraud ? 2 : 0) | (blend ? 1 : 0)];
-}
-
-int64_t ToFixed32(double v) {
-    v = std::clamp(v, -1073741824.0, 1073741824.0);
-    return int64_t(std::floor(v * 4294967296.0));
 }
 
 }  // namespace
@@ -501,15 +517,15 @@ void CDevice::DrawTriangle(const TLVertex& va, const TLVertex& vb, const TLVerte
         }
         if (xl > xr) continue;
         double fx = double(xl), fy = double(y);
-        int64_t u = 0, du = 0, vv = 0, dv = 0;
+        TexCoord u, du, vv, dv;
         if (textured) {
-            u = ToFixed32(pu.At(fx, fy));
-            du = ToFixed32(pu.dx);
-            vv = ToFixed32(pv.At(fx, fy));
-            dv = ToFixed32(pv.dx);
+            u = TexCoord::FromDouble(pu.At(fx + 0.5, fy + 0.5));
+            du = TexCoord::FromDouble(pu.dx);
+            vv = TexCoord::FromDouble(pv.At(fx + 0.5, fy + 0.5));
+            dv = TexCoord::FromDouble(pv.dx);
         }
         if (fast) {
-            const int ty = WrapIndex(vv, s.texH, true);
+            const int ty = WrapIndex(vv.whole, s.texH, true);
             DrawSpanFast(&m_target[size_t(y) * kTargetWidth + size_t(xl)], int(xr - xl + 1),
                          s.bits + size_t(ty) * size_t(s.texW), s.expand, uint32_t(s.texW - 1),
                          s.key, u, du);

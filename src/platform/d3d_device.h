@@ -7,6 +7,10 @@
 //  - pixel (x, y) is sampled at its integer centre (x, y); coordinates are snapped to 1/16 pixel;
 //  - top-left fill rule: a centre on a left or top edge is drawn, on a right or bottom edge not;
 //  - attributes (colour, texture coordinates) are interpolated affinely (rhw is ignored);
+//  - texture coordinates are taken at the middle of the pixel's square, (x + 0.5, y + 0.5), so
+//    a quad whose texture runs backwards (a flipped sprite) shows its own edge texels and a
+//    magnified or reduced texture picks the texel under the pixel's middle; along a span each
+//    pixel's coordinate is the span start plus a whole number of exact steps (no drift);
 //  - point sampling: texel = floor(u * width), floor(v * height), wrapped into the texture;
 //  - a texel equal to the texture's colour key (compared raw) is not drawn while keying is on;
 //  - 5/6-bit channels expand to 8 bits by bit replication ((c << 3) | (c >> 2) for 5 bits);

@@ -7,10 +7,21 @@
 #include <QMessageBox>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QStringDecoder>
 #include <QTimer>
 
 namespace {
 constexpr int kPollMs = 30;  // how often the view looks for new entries
+}
+
+QString DisplayText(const std::string& entry) {
+    const QByteArrayView bytes(entry.data(), qsizetype(entry.size()));
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (!utf8.hasError()) return text;
+    QStringDecoder shiftJis("Shift_JIS", QStringDecoder::Flag::Stateless);
+    if (!shiftJis.isValid()) return text;  // no such codec here: the UTF-8 reading, marked
+    return shiftJis.decode(bytes);
 }
 
 CTerminalView::CTerminalView(CMessageStore* store, QWidget* parent)
@@ -59,8 +70,7 @@ void CTerminalView::paintEvent(QPaintEvent*) {
     for (int i = 0; i < count; ++i) {
         const std::string& entry = m_snapshot[size_t(first + i)];
         // One entry, one row: the text runs off the right edge and is never wrapped.
-        painter.drawText(QPoint(0, i * h + ascent),
-                         QString::fromLocal8Bit(entry.data(), qsizetype(entry.size())));
+        painter.drawText(QPoint(0, i * h + ascent), DisplayText(entry));
     }
 }
 

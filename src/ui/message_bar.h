@@ -37,6 +37,11 @@ private:
     QTimer* m_pPoll;
 };
 
+// A log entry as the view shows it: ASCII and UTF-8 texts (host paths) as they are, any other
+// 8-bit text as Shift-JIS, the code page of the log's own Japanese texts. Display only: the
+// entries themselves, and Save Messages, keep their bytes.
+QString DisplayText(const std::string& entry);
+
 // Runs the save dialog and writes every entry, byte for byte, oldest first. Restores the current
 // directory on every path. Returns true in every case.
 bool SaveMessagesWithDialog(QWidget* parent, CMessageStore& store);

@@ -48,7 +48,8 @@ void vdp2_write_register(CVdp2* vdp2, CSh2* accessor, uint32_t offset, uint32_t 
     }
     vdp2->m_bRegChanged = 1;
     if ((offset & 1) || offset > kRegisterWindowEnd) return;
-    vdp2->m_awRegs[offset / 2] = uint16_t(value);
+    if (offset / 2 == VDP2_TVMD) vdp2->StoreTvmd(uint16_t(value));
+    else vdp2->m_awRegs[offset / 2] = uint16_t(value);
 }
 
 uint32_t vdp2_read_vram(CVdp2* vdp2, CSh2*, uint32_t offset, AccessSize size) {

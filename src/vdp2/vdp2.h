@@ -94,6 +94,21 @@ public:
     // Colour RAM mode, RAMCTL bits 12-13: 0 and 1 16-bit words, 2 32-bit words, 3 not drawn.
     int CramMode() const { return (m_awRegs[VDP2_RAMCTL] >> 12) & 3; }
 
+    // TVMD is where the emulation and display threads meet without a handover in the earlier
+    // program: the display thread reads it once per frame while the guest may write it and
+    // the emulation thread sets its display bit. Those three accesses are relaxed atomics; no
+    // order with the rest of the video state is implied.
+    uint16_t LoadTvmd() const {
+        return std::atomic_ref<uint16_t>(const_cast<uint16_t&>(m_awRegs[VDP2_TVMD]))
+            .load(std::memory_order_relaxed);
+    }
+    void StoreTvmd(uint16_t value) {
+        std::atomic_ref<uint16_t>(m_awRegs[VDP2_TVMD]).store(value, std::memory_order_relaxed);
+    }
+    void SetTvmdDisp() {
+        std::atomic_ref<uint16_t>(m_awRegs[VDP2_TVMD]).fetch_or(0x8000, std::memory_order_relaxed);
+    }
+
     int32_t m_nScreenHeight = 0;
     int32_t m_nScreenWidth = 0;
     uint8_t m_bRegChanged = 0;

@@ -2,14 +2,10 @@
 #include "display/layer.h"
 #include "vdp2/vdp2.h"
 
-namespace {
-constexpr uint16_t kTvmdDisp = 0x8000;
-}
-
-void vdp2_display_frame_shown(CVdp2* vdp2) { vdp2->m_awRegs[VDP2_TVMD] |= kTvmdDisp; }
+void vdp2_display_frame_shown(CVdp2* vdp2) { vdp2->SetTvmdDisp(); }
 
 void vdp2_display_take_screen_size(CVdp2* vdp2) {
-    const uint16_t tvmd = vdp2->m_awRegs[VDP2_TVMD];
+    const uint16_t tvmd = vdp2->LoadTvmd();
     switch ((tvmd >> 4) & 3) {
         case 0: vdp2->m_nScreenHeight = 224; break;
         case 1: vdp2->m_nScreenHeight = 240; break;

@@ -394,7 +394,7 @@ TEST(D3DDevice, HalfTexelStepsSampleEveryPixelByItsCentre) {
         Draw(dev, v);
         for (int x = 0; x < 120; ++x) {
             if (x < x0) continue;
-            int texel = int(std::floor((x - x0) * 0.5));
+            int texel = int(std::floor((x + 0.5 - x0) * 0.5));  // at the pixel's middle
             uint32_t b5 = uint32_t(texel + 1) & 0x1F;
             uint32_t g6 = uint32_t(texel + 1) >> 5;
             uint32_t expect = (((g6 << 2) | (g6 >> 4)) << 8) | ((b5 << 3) | (b5 >> 2));

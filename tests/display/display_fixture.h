@@ -32,11 +32,13 @@ struct TestLayer final : ILayerRenderer {
     d3d::CDevice* device = nullptr;
     d3d::TexturePtr texture;
     int creates = 0, updates = 0, draws = 0;
+    std::function<void()> onCreate;
     std::function<void()> onUpdate;
     std::function<void()> onDraw;
 
     int CreateTexture(CVdp2* vdp2, d3d::CDevice* dev) override {
         ++creates;
+        if (onCreate) onCreate();
         if (failCreate || vdp2 == nullptr) return 0;
         if (dev->CreateTexture(8, 8, d3d::FormatR5G6B5(), &texture) != d3d::kOk) return 0;
         device = dev;

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <algorithm>
 #include <chrono>
+#include <mutex>
+#include <string>
 #include <thread>
 
 #include "display/d3d_wnd.h"
@@ -112,16 +115,16 @@ TEST(Display, EmulationLoopWaitsAtVBlankInAndNeverWritesVideoStateDuringAFrame) 
     };
     // Two frames of the real loop: V-Blank-Out at 409,601, V-Blank-In 224 lines later.
     f.machine.m.RunIterations(409601 + 224 * 320 + 204800 + 10);
-    EXPECT_GE(f.machine.host.frameCount, 1);
-    EXPECT_EQ(f.machine.host.frameCount, framesSeenInWait);
+    EXPECT_GE(f.machine.host.frameCount.load(), 1);
+    EXPECT_EQ(f.machine.host.frameCount.load(), framesSeenInWait);
     EXPECT_EQ(0, framesOutside);
     EXPECT_EQ(0x8000, f.Reg(VDP2_TVMD) & 0x8000);
 
     // Masked V-Blank-In: no handover.
-    int before = f.machine.host.frameCount;
+    int before = f.machine.host.frameCount.load();
     f.machine.m.m_pScu->InterruptMask.store(0x1);
     f.machine.m.RunIterations(204800 * 2);
-    EXPECT_EQ(before, f.machine.host.frameCount);
+    EXPECT_EQ(before, f.machine.host.frameCount.load());
     link.Detach();
 }
 
@@ -194,6 +197,30 @@ TEST(Display, StopReleasesAnEmulationThreadWaitingInTheHandover) {
     EXPECT_TRUE(f.display.ThreadFinished());
 }
 
+TEST(Display, StopEndsTheFrameInProgressBeforeReleasingTheEmulation) {
+    DisplayFixture f;
+    f.Start();
+    std::atomic<bool> composing{false}, entered{false};
+    f.layers[0]->onUpdate = [&] {
+        composing = true;
+        entered = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        composing = false;
+    };
+    bool releasedDuringFrame = true;
+    std::thread emulation([&] {
+        f.display.HandOverFrame();
+        releasedDuringFrame = composing.load();
+    });
+    ASSERT_TRUE(WaitFor([&] { return entered.load(); }));
+    EXPECT_EQ(0, f.display.Stop());  // while the frame is being composed
+    emulation.join();
+    EXPECT_FALSE(releasedDuringFrame);
+    EXPECT_TRUE(f.display.ThreadFinished());
+    EXPECT_EQ(0, f.display.m_bRunning.load());
+    EXPECT_EQ(0, f.display.m_bFrameReady.load());
+}
+
 TEST(Display, ClickTogglesFullScreenAndRebuildsTheDevice) {
     DisplayFixture f;
     f.Start();
@@ -207,6 +234,43 @@ TEST(Display, ClickTogglesFullScreenAndRebuildsTheDevice) {
     f.display.PostEvent(Event(DisplayEvent::LButtonDown));
     f.display.HandOverFrame();
     ASSERT_TRUE(WaitFor([&] { return !f.display.IsFullScreen(); }));
+}
+
+TEST(Display, QueuedWindowEventsCoalesceAndAFrameIsDrawnBetweenRebuilds) {
+    DisplayFixture f;
+    f.Start();
+    // What the display thread does, in order: R a device rebuild, F a frame.
+    std::mutex lock;
+    std::string steps;
+    auto note = [&](char c) {
+        std::lock_guard<std::mutex> guard(lock);
+        steps += c;
+    };
+    f.layers[0]->onCreate = [&] { note('R'); };
+    f.layers[0]->onUpdate = [&] { note('F'); };
+    // A live resize drag, a click (full screen: one rebuild) and more of the drag, all queued
+    // while the display waits for a frame.
+    for (int i = 0; i < 30; ++i) f.display.PostEvent(SizeEvent(false));
+    f.display.PostEvent(Event(DisplayEvent::LButtonDown));
+    for (int i = 0; i < 30; ++i) f.display.PostEvent(SizeEvent(false));
+    std::atomic<bool> done{false};
+    std::thread emulation([&] {
+        while (!done.load()) {
+            f.display.HandOverFrame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    EXPECT_TRUE(WaitFor([&] {
+        std::lock_guard<std::mutex> guard(lock);
+        return f.display.IsFullScreen() && steps.back() == 'F' &&
+               std::count(steps.begin(), steps.end(), 'R') >= 2;
+    }));
+    done = true;
+    emulation.join();
+    std::lock_guard<std::mutex> guard(lock);
+    EXPECT_EQ(std::string::npos, steps.find("RR")) << steps;
+    // The newest size stands for the drag: a rebuild for it and one for the toggle.
+    EXPECT_EQ(2, std::count(steps.begin(), steps.end(), 'R')) << steps;
 }
 
 TEST(Display, WindowThatCannotBeCreatedEndsTheThreadAndFramesPass) {
@@ -335,7 +399,7 @@ TEST(DisplayComposition, LayersStackByPriorityThenNbg3ToRbg0ThenSprites) {
     f.Start();
     SetScene(f);
     f.display.HandOverFrame();
-    EXPECT_EQ(0xFF0000u, f.PixelAt(150, 120));  // NBG0 over NBG1 at equal priority
+    EXPECT_EQ(0xFF0000u, f.PixelAt(149, 120));  // NBG0 over NBG1 at equal priority (its keyed hole starts at 150)
     EXPECT_EQ(0x00FFFFu, f.PixelAt(350, 290));  // RBG0 over NBG0
     EXPECT_EQ(0xFF00FFu, f.PixelAt(200, 280));  // sprites (4) over priority 3
     EXPECT_EQ(0xA120E7u, f.PixelAt(200, 200));  // NBG2 (5) blended over the sprites
@@ -360,14 +424,14 @@ TEST(DisplayComposition, SwitchesPriorityZeroAndVideoOff) {
     SetScene(f);
     f.display.m_bNBG0 = 0;  // NBG0 gone: NBG1 shows where they overlapped
     f.display.HandOverFrame();
-    EXPECT_EQ(0x00FF00u, f.PixelAt(150, 120));
+    EXPECT_EQ(0x00FF00u, f.PixelAt(149, 120));
     EXPECT_EQ(0, f.layers[0]->updates);
 
     f.display.m_bNBG0 = 1;
     f.display.m_bNBG1 = 0;  // gates RBG0 as well
     f.layers[4]->draws = 0;
     f.display.HandOverFrame();
-    EXPECT_EQ(0xFF0000u, f.PixelAt(150, 120));
+    EXPECT_EQ(0xFF0000u, f.PixelAt(149, 120));
     EXPECT_NE(0x00FFFFu, f.PixelAt(500, 450));
     EXPECT_EQ(0, f.layers[4]->draws);
 

@@ -43,10 +43,10 @@ TEST(Loop, FramesBeginEvery204801IterationsAndBlankAfter224Lines) {
     EXPECT_EQ(m.m_pTiming->m_nSlotCountdown, 71679);
     m.RunIterations(71679);  // iteration 481,280: the last active slot
     EXPECT_EQ(Tvstat(m) & 0x8, 0);
-    EXPECT_EQ(f.host.frameCount, 0);
+    EXPECT_EQ(f.host.frameCount.load(), 0);
     m.RunIterations(1);  // V-Blank-In
     EXPECT_NE(Tvstat(m) & 0x8, 0);
-    EXPECT_EQ(f.host.frameCount, 1);
+    EXPECT_EQ(f.host.frameCount.load(), 1);
     EXPECT_EQ(m.m_pTiming->m_nSlotCountdown, -1);
     m.RunIterations(204801 - 71681);  // up to the iteration before the next V-Blank-Out
     EXPECT_NE(Tvstat(m) & 0x8, 0);
@@ -62,7 +62,7 @@ TEST(Loop, MaskedVBlankInIsNotHandedOverAndTheOddBitKeepsItsPhase) {
     const uint16_t odd = Tvstat(m) & 0x2;
     m.RunIterations(204801);
     EXPECT_EQ(Tvstat(m) & 0x2, odd);  // toggled 224 times a frame
-    EXPECT_EQ(f.host.frameCount, 0);
+    EXPECT_EQ(f.host.frameCount.load(), 0);
     EXPECT_NE(m.m_pScu->InterruptSatus.load() & 0x1, 0u);
 }
 
@@ -87,14 +87,14 @@ TEST(Loop, BreakpointPausesStepRunsOneIterationGoRunsOn) {
 
     EXPECT_EQ(m.RunIterations(10), CSaturn::kLoopPausedWaiting);
     EXPECT_EQ(m.Stats().scuSteps, 0u);  // stopped after the first iteration
-    EXPECT_EQ(f.host.refreshCount, 1);
+    EXPECT_EQ(f.host.refreshCount.load(), 1);
     EXPECT_EQ(m.m_bTraceOnBreak.load(), 0);
     EXPECT_EQ(m.RunIterations(10), CSaturn::kLoopPausedWaiting);  // nothing runs while paused
-    EXPECT_EQ(f.host.refreshCount, 1);
+    EXPECT_EQ(f.host.refreshCount.load(), 1);
 
     m.Step();
     EXPECT_EQ(m.RunIterations(10), CSaturn::kLoopPausedWaiting);
-    EXPECT_EQ(f.host.refreshCount, 2);
+    EXPECT_EQ(f.host.refreshCount.load(), 2);
     EXPECT_EQ(m.m_bContinue.load(), 0);
 
     m.SetBreakPoints(CBreakPointList());
@@ -123,9 +123,9 @@ TEST(Loop, EarlierProgramPeriods) {
     EXPECT_EQ(m.Stats().smpcSteps, 1u);
     m.RunIterations(444790 - 93312);
     EXPECT_EQ(m.m_pTiming->m_nSlotCountdown, -1);
-    EXPECT_EQ(f.host.frameCount, 0);
+    EXPECT_EQ(f.host.frameCount.load(), 0);
     m.RunIterations(1);  // V-Blank-Out flags the frame at once
-    EXPECT_EQ(f.host.frameCount, 1);
+    EXPECT_EQ(f.host.frameCount.load(), 1);
     EXPECT_EQ(m.m_pTiming->m_nSlotCountdown, 143360 - 1);
     EXPECT_EQ(m.Stats().cdSteps, 4u);  // 93,312 + k * 100,000
 }
@@ -134,7 +134,7 @@ TEST(Loop, EarlierProgramRefreshesEveryIterationInDebugMode) {
     MachineFixture f(Variant::V03);
     f.m.m_bDebugMode = 1;
     f.m.RunIterations(7);
-    EXPECT_EQ(f.host.refreshCount, 7);
+    EXPECT_EQ(f.host.refreshCount.load(), 7);
 }
 
 // A machine powered on with its emulation thread.
@@ -154,12 +154,12 @@ TEST(Loop, ThreadStartsPausesStepsAndStops) {
     CRecordingHost& host = t.host;
     while (!m.m_bRunning.load()) platform::Sleep(1);
     m.Pause();
-    while (host.refreshCount == 0) platform::Sleep(1);
-    const int refreshes = host.refreshCount;
+    while (host.refreshCount.load() == 0) platform::Sleep(1);
+    const int refreshes = host.refreshCount.load();
     platform::Sleep(30);
-    EXPECT_EQ(host.refreshCount, refreshes);  // waits
+    EXPECT_EQ(host.refreshCount.load(), refreshes);  // waits
     m.Step();
-    while (host.refreshCount == refreshes) platform::Sleep(1);
+    while (host.refreshCount.load() == refreshes) platform::Sleep(1);
     m.PowerOff();
     EXPECT_FALSE(m.IsPoweredOn());
     EXPECT_EQ(host.Lines().back(), "**** Saturn Power [OFF] ****\r\n");

@@ -2,6 +2,7 @@
 // becomes the current directory for the test (the machine's data files live there).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -29,8 +30,9 @@ public:
 
     std::function<void()> onWaitDisplayFrame;
     std::function<void(uint16_t*, uint16_t*)> onReadPad;
-    int refreshCount = 0;
-    int frameCount = 0;
+    // Counted on the emulation thread, read by the test thread.
+    std::atomic<int> refreshCount{0};
+    std::atomic<int> frameCount{0};
 
 private:
     mutable std::mutex m_lock;

@@ -47,6 +47,18 @@ TEST(TerminalView, ShowsTheNewestWholeRowsOldestAtTheTop) {
     }
 }
 
+TEST(TerminalView, ShowsShiftJisTextsAndUtf8PathsDecoded) {
+    struct Case {
+        std::string bytes;
+        const char* shown;  // UTF-8
+    } cases[] = {
+        {"SCU: DMA \x8A\xD4\x90\xDA", "SCU: DMA 間接"},                  // the SCU's own line
+        {"File: [/home/m\xC3\xA4rta/bios.bin]\r\n", "File: [/home/märta/bios.bin]\r\n"},
+        {"VDP1: plain\r\n", "VDP1: plain\r\n"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(DisplayText(c.bytes), QString::fromUtf8(c.shown));
+}
+
 TEST(MessageBar, KeepsTheNewest501Entries) {
     CUiScratch scratch;
     CDebuggerApp app(Variant::V06);
@@ -68,9 +80,11 @@ TEST(MessageBar, SaveMessagesWritesTheEntriesByteForByte) {
     LogPrintf("\r\nPrimary Cpu ---\r\n");
     LogPrintf("VDP1: only a newline\n");
     LogPrintf("no line end at all");
+    LogPrintf("SCU: DMA \x8A\xD4\x90\xDA");  // Shift-JIS bytes are saved as they are
     std::string expected;
     for (const std::string& e : LogEntries(frame)) expected += e;
-    ASSERT_EQ(LogEntries(frame).size(), 5u);  // the greeting and the four above
+    ASSERT_EQ(LogEntries(frame).size(), 6u);  // the greeting and the five above
+    EXPECT_NE(expected.find("SCU: DMA \x8A\xD4\x90\xDA"), std::string::npos);
 
     const QString before = QDir::currentPath();
     const QString target = QString::fromStdString(scratch.File("saved.log"));

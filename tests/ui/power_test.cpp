@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
 
 #include "machine/memory_bus.h"
@@ -112,6 +113,31 @@ TEST_F(PowerTest, CyclesPowerOnAndOffWithTheEmulationThread) {
         return frame->findChild<QPushButton*>(QStringLiteral("powerOn"))->isEnabled() &&
                !frame->findChild<QPushButton*>(QStringLiteral("reset"))->isEnabled();
     }));
+}
+
+TEST_F(PowerTest, PowerOffWhileFramesFlow) {
+    // The picture BIOS lets V-Blank-In through, so frames flow. Power Off comes just after the
+    // emulation has handed a frame over (the display is composing it) in every other cycle,
+    // and at a free moment in the others.
+    scratch.Dir().Write("picture.bin", PictureBios());
+    frame->SetBiosPath(QString::fromStdString(scratch.File("picture.bin")));
+    for (int cycle = 0; cycle < 6; ++cycle) {
+        Click("powerOn");
+        ASSERT_TRUE(frame->IsPoweredOn());
+        CD3DWnd* display = frame->Display();
+        ASSERT_TRUE(WaitFor([&] { return display->FramesDrawn() >= 2; }));
+        if (cycle % 2 == 0) {
+            // The display never waits for the GUI thread: spin here without taking events.
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (display->m_bFrameReady.load() == 0 && std::chrono::steady_clock::now() < end)
+                std::this_thread::yield();
+            EXPECT_EQ(display->m_bFrameReady.load(), 1);
+        }
+        Click("powerOff");
+        EXPECT_FALSE(frame->IsPoweredOn());
+        EXPECT_EQ(frame->Display(), nullptr);
+    }
+    EXPECT_EQ(Count(*frame, kOff), 6u);
 }
 
 TEST_F(PowerTest, UnreadableBiosKeepsTheMachineWithoutThreadUntilPowerOff) {

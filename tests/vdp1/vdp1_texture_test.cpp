@@ -2,7 +2,10 @@
 // colour mode, the cache and its limits, and texture failures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <string>
+#include <vector>
 #include <thread>
 
 #include "platform/platform.h"
@@ -83,6 +86,72 @@ TEST_P(Vdp1Sprites, FlipsMoveTextureCorners) {
         for (int i = 0; i < 4; ++i) {
             EXPECT_FLOAT_EQ(Last(r).corners[i].tu, expect[flip][i][0]) << flip << " " << i;
             EXPECT_FLOAT_EQ(Last(r).corners[i].tv, expect[flip][i][1]) << flip << " " << i;
+        }
+    }
+}
+
+// A 24 x 10 character of direct colours, each texel telling its own column (red) and row (green,
+// three steps a row) with full blue, drawn flipped each way as a normal, a scaled and a
+// distorted sprite. The picture shows only the character: its first and last rows and columns
+// sit at the edges the flip gives, every row (and every column the sprite maps) appears in
+// order, and the texture's fill outside the character never shows.
+TEST_P(Vdp1Sprites, FlippedSpritesShowOnlyTheirCharacter) {
+    constexpr int kW = 24, kH = 10;
+    constexpr uint32_t kChar = 0x20000;
+    struct Kind {
+        const char* name;
+        uint16_t ctrl;
+        int lastColumn;  // a normal sprite maps its width minus one
+    };
+    const Kind kinds[] = {{"normal", 0, kW - 2}, {"scaled", 1, kW - 1}, {"distorted", 2, kW - 1}};
+    for (const Kind& kind : kinds) {
+        for (uint16_t flip = 0; flip < 4; ++flip) {
+            SCOPED_TRACE(std::string(kind.name) + " flip " + std::to_string(flip));
+            Vdp1Rig r(GetParam());
+            for (int y = 0; y < kH; ++y)
+                for (int x = 0; x < kW; ++x)
+                    r.W16(kVram + kChar + uint32_t(y * kW + x) * 2,
+                          uint16_t(0x8000 | (31 << 10) | ((3 * y) << 5) | x));
+            Cmd c = Sprite(5, 0, kChar, kW, kH, 10, 20);
+            c.ctrl = uint16_t(kind.ctrl | (flip << 4));
+            c.xb = 57, c.yb = 20, c.xc = 57, c.yc = 43, c.xd = 10, c.yd = 43;  // distorted
+            if (kind.ctrl == 1) c.xc = 37, c.yc = 17;  // scaled: zoom point 0, size 37 x 17
+            r.WriteTable({c, End()});
+            r.ShowTable();
+
+            // Decode the picture into (column, row) per pixel; -1 where nothing was drawn.
+            std::vector<int> column(640 * 480, -1), row(640 * 480, -1);
+            int left = 640, top = 480, right = -1, bottom = -1;
+            for (int y = 0; y < 480; ++y) {
+                for (int x = 0; x < 640; ++x) {
+                    const uint32_t p = r.device.Pixel(x, y);
+                    if (p == 0) continue;
+                    ASSERT_EQ(p & 0xFF, 0xFFu) << "not the character at " << x << ", " << y;
+                    const int cx = int((p >> 16) & 0xFF) >> 3, g = int((p >> 8) & 0xFF) >> 3;
+                    ASSERT_TRUE(cx < kW && g % 3 == 0 && g / 3 < kH) << x << ", " << y;
+                    column[size_t(y) * 640 + size_t(x)] = cx;
+                    row[size_t(y) * 640 + size_t(x)] = g / 3;
+                    left = std::min(left, x), right = std::max(right, x);
+                    top = std::min(top, y), bottom = std::max(bottom, y);
+                }
+            }
+            ASSERT_LE(left, right);
+            // Down the middle column and along the middle row: in order, complete, edges first.
+            const bool hflip = flip & 1, vflip = flip & 2;
+            auto walk = [&](bool down, int last, bool reversed) {
+                std::vector<int> seen;
+                const int mid = down ? (left + right) / 2 : (top + bottom) / 2;
+                for (int i = down ? top : left; i <= (down ? bottom : right); ++i) {
+                    const size_t at = down ? size_t(i) * 640 + size_t(mid) : size_t(mid) * 640 + size_t(i);
+                    const int value = down ? row[at] : column[at];
+                    if (seen.empty() || seen.back() != value) seen.push_back(value);
+                }
+                std::vector<int> expect;
+                for (int k = 0; k <= last; ++k) expect.push_back(reversed ? last - k : k);
+                EXPECT_EQ(seen, expect) << (down ? "rows" : "columns");
+            };
+            walk(true, kH - 1, vflip);
+            walk(false, kind.lastColumn, hflip);
         }
     }
 }

@@ -477,3 +477,36 @@ TEST(LayerUpdateTest, RandomGuestStatesStayInBounds) {
 }
 
 }  // namespace
+
+// The layer quad spreads the screen's width over the 640 target pixels; each pixel must show
+// the texel under its middle, in every column of the 352- and 704-wide modes (no texel
+// repeated by a drifting step). The texture holds 512 columns: a 704-wide screen wraps.
+TEST(LayerDrawTest, WideScreensShowTheTexelUnderEachPixel) {
+    for (int width : {352, 704}) {
+        SCOPED_TRACE(width);
+        LayerBench f;
+        f.SetScreen(width, 240);
+        // A 1024 x 256 bitmap of 256 colours whose codes change from each column to the next.
+        for (uint32_t i = 1; i < 256; ++i)
+            f.Cram16(i, Rgb15(int(i & 31), int((i >> 5) * 4 + 1), int(31 - (i & 31))));
+        for (uint32_t y = 0; y < 240; ++y) {
+            for (uint32_t x = 0; x < 1024; x += 4) {
+                uint32_t v = 0;
+                for (uint32_t k = 0; k < 4; ++k) v = (v << 8) | ((x + k + y) % 255 + 1);
+                f.VramLong(y * 1024 + x, v);
+            }
+        }
+        f.Reg(0x028, 0x001A);  // CHCTLA: NBG0 bitmap 1024 x 256, 256 colours
+        f.Reg(0x0F8, 1);       // PRINA
+        f.Reg(0x020, 0x0001);  // BGON
+        const uint32_t* frame = f.Frame();
+        for (int y : {0, 1, 2, 3, 241, 478, 479}) {
+            const int row = (2 * y + 1) * 240 / (2 * 480);
+            for (int x = 0; x < 640; ++x) {
+                const int column = (2 * x + 1) * width / (2 * 640) % f.Layer(0).m_nTextureWidth;
+                ASSERT_EQ(frame[y * 640 + x], f.TexelRgb(0, column, row))
+                    << "pixel " << x << ", " << y << " (texel " << column << ", " << row << ")";
+            }
+        }
+    }
+}
