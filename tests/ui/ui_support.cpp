@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "ui/debugger_app.h"
@@ -30,12 +31,25 @@ CUiScratch::~CUiScratch() = default;
 void OnModal(const QString& name, std::function<void(QWidget*)> action) {
     auto* timer = new QTimer(qApp);
     timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, name, action] {
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, name, action, clock] {
         QWidget* modal = QApplication::activeModalWidget();
-        if (modal == nullptr || modal->objectName() != name) return;
+        if (modal != nullptr && modal->objectName() == name) {
+            timer->stop();
+            timer->deleteLater();
+            action(modal);
+            return;
+        }
+        // A dialog that never comes (or another one in its place) fails the test instead of
+        // leaving it waiting for ever.
+        if (clock->elapsed() < 30000) return;
         timer->stop();
         timer->deleteLater();
-        action(modal);
+        ADD_FAILURE() << "no modal dialog \"" << name.toStdString() << "\" within 30 s; active: \""
+                      << (modal != nullptr ? modal->objectName().toStdString() : std::string("none"))
+                      << "\"";
+        if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
     });
     timer->start();
 }
