@@ -11,6 +11,7 @@ class CSh2Intc;
 class CSh2Dmac;
 class CSh2Frt;
 class CSh2Divu;
+class CSh2;
 
 // SR bits.
 constexpr uint32_t kSrT = 0x001;
@@ -19,6 +20,8 @@ constexpr uint32_t kSrImask = 0x0F0;
 constexpr uint32_t kSrQ = 0x100;
 constexpr uint32_t kSrM = 0x200;
 constexpr uint32_t kSrLoadMask = 0x3F3;  // the bits a load of SR keeps
+
+using Sh2Handler = void (*)(CSh2& cpu);
 
 // The interpreter: one sh2_step executes one instruction, no cycles are counted. Big (it holds
 // its own decode table), so create it on the heap.
@@ -53,12 +56,17 @@ public:
     uint32_t m_bSleeping = 0;  // 1 after SLEEP
     int32_t m_nIntHoldOff = 0;  // coming steps in which no interrupt is taken
     int32_t m_nOnChipTick = 5;  // steps to the next tick of the on-chip modules (earlier program: 1)
+    int32_t m_nOnChipPeriod = 2;  // steps between ticks after the first (earlier program: 1)
+    uint32_t m_bIntPending = 0;  // 1 while the interrupt controller holds a request
     Variant m_variant = Variant::V06;
     const uint8_t* m_pWorkRamH = nullptr;  // the bus's Work RAM-H block, for instruction fetches
 
     // Per opcode value: index of its instruction form in sh2_instruction_table (the index
     // sh2_instruction_count names the invalid-opcode form).
     uint8_t m_decodeTable[65536];
+    // Per opcode value: the handler of its form (or sh2_invalid_opcode), the step's one-load
+    // decode. All processors share the table.
+    const Sh2Handler* m_pHandlers = nullptr;
 
     std::deque<uint32_t> m_pcHistory;
 };

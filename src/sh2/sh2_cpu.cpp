@@ -1,4 +1,7 @@
 // The SH-2 processor object: construction, resets, the step and the invalid opcode.
+#include <bit>
+#include <cstring>
+
 #include "machine/host/host.h"
 #include "machine/memory_bus.h"
 #include "machine/saturn.h"
@@ -39,7 +42,7 @@ void ClearRunState(CSh2& cpu) {
 CSh2::CSh2(CMemoryBus* bus) : m_pBus(bus), m_variant(MachineVariant(bus)) {
     m_pcHistory.clear();
     m_pWorkRamH = bus != nullptr ? bus->m_pData : nullptr;
-    if (m_variant == Variant::V03) m_nOnChipTick = 1;
+    if (m_variant == Variant::V03) m_nOnChipTick = m_nOnChipPeriod = 1;
     sh2_build_decode_table(*this);
     m_pDmac = new CSh2Dmac(this);
     m_pIntc = new CSh2Intc(this);
@@ -75,21 +78,28 @@ void sh2_slave_reset(CSh2& cpu) {
 }
 
 void sh2_step(CSh2& cpu) {
-    if (cpu.m_nIntHoldOff > 0) [[unlikely]] {
-        --cpu.m_nIntHoldOff;
-    } else if (!cpu.m_pIntc->m_pending.empty() && cpu.m_nDelaySlot == 0) [[unlikely]] {
-        sh2_intc_accept_pending(*cpu.m_pIntc);
+    if ((cpu.m_nIntHoldOff | int32_t(cpu.m_bIntPending)) != 0) [[unlikely]] {
+        if (cpu.m_nIntHoldOff > 0) {
+            --cpu.m_nIntHoldOff;
+        } else if (cpu.m_bIntPending != 0 && cpu.m_nDelaySlot == 0) {
+            sh2_intc_accept_pending(*cpu.m_pIntc);
+        }
     }
 
-    // Code in Work RAM-H is fetched straight from the bus's block; the rest through the bus.
+    // Code in Work RAM-H is fetched straight from the bus's block (big-endian words); the rest
+    // through the bus.
     const uint32_t pc = cpu.PC;
     const uint32_t offset = pc - 0x06000000;
-    const uint32_t opcode =
-        offset < CMemoryBus::kWorkRamHSize - 1
-            ? (uint32_t(cpu.m_pWorkRamH[offset]) << 8) | cpu.m_pWorkRamH[offset + 1]
-            : bus_read(*cpu.m_pBus, pc, ACCESS_WORD) & 0xFFFF;
+    uint32_t opcode;
+    if (offset < CMemoryBus::kWorkRamHSize - 1) [[likely]] {
+        uint16_t word;
+        std::memcpy(&word, cpu.m_pWorkRamH + offset, sizeof word);
+        opcode = std::endian::native == std::endian::little ? __builtin_bswap16(word) : word;
+    } else {
+        opcode = bus_read(*cpu.m_pBus, pc, ACCESS_WORD) & 0xFFFF;
+    }
     cpu.m_wOpcode = uint16_t(opcode);
-    sh2_instruction_table[cpu.m_decodeTable[opcode]].handler(cpu);
+    cpu.m_pHandlers[opcode](cpu);
 
     if (cpu.m_nDelaySlot != 0 && --cpu.m_nDelaySlot == 0) cpu.PC = cpu.m_nBranchTarget;
 
@@ -97,7 +107,7 @@ void sh2_step(CSh2& cpu) {
     // after every instruction.
     if (--cpu.m_nOnChipTick <= 0) {
         TickOnChip(cpu);
-        cpu.m_nOnChipTick = cpu.m_variant == Variant::V03 ? 1 : 2;
+        cpu.m_nOnChipTick = cpu.m_nOnChipPeriod;
     }
 }
 
