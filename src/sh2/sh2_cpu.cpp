@@ -1,7 +1,4 @@
 // The SH-2 processor object: construction, resets, the step and the invalid opcode.
-#include <bit>
-#include <cstring>
-
 #include "machine/host/host.h"
 #include "machine/memory_bus.h"
 #include "machine/saturn.h"
@@ -39,6 +36,8 @@ void ClearRunState(CSh2& cpu) {
 
 }  // namespace
 
+static_assert(CSh2::kFetchBlockSize == CMemoryBus::kWorkRamHSize);
+
 CSh2::CSh2(CMemoryBus* bus) : m_pBus(bus), m_variant(MachineVariant(bus)) {
     m_pcHistory.clear();
     m_pWorkRamH = bus != nullptr ? bus->m_pData : nullptr;
@@ -48,6 +47,7 @@ CSh2::CSh2(CMemoryBus* bus) : m_pBus(bus), m_variant(MachineVariant(bus)) {
     m_pIntc = new CSh2Intc(this);
     m_pFrt = new CSh2Frt(this);
     m_pDivu = new CSh2Divu(m_variant);
+    m_pDivu->m_pCpu = this;
 }
 
 CSh2::~CSh2() {
@@ -77,37 +77,30 @@ void sh2_slave_reset(CSh2& cpu) {
     LogPrintf("SH2 Processor reset.\r\n");
 }
 
-void sh2_step(CSh2& cpu) {
-    if ((cpu.m_nIntHoldOff | int32_t(cpu.m_bIntPending)) != 0) [[unlikely]] {
-        if (cpu.m_nIntHoldOff > 0) {
-            --cpu.m_nIntHoldOff;
-        } else if (cpu.m_bIntPending != 0 && cpu.m_nDelaySlot == 0) {
-            sh2_intc_accept_pending(*cpu.m_pIntc);
-        }
+void sh2_step_interrupts(CSh2& cpu) {
+    if (cpu.m_nIntHoldOff > 0) {
+        --cpu.m_nIntHoldOff;
+    } else if (cpu.m_bIntPending != 0 && cpu.m_nDelaySlot == 0) {
+        sh2_intc_accept_pending(*cpu.m_pIntc);
     }
+}
 
-    // Code in Work RAM-H is fetched straight from the bus's block (big-endian words); the rest
-    // through the bus.
-    const uint32_t pc = cpu.PC;
-    const uint32_t offset = pc - 0x06000000;
-    uint32_t opcode;
-    if (offset < CMemoryBus::kWorkRamHSize - 1) [[likely]] {
-        uint16_t word;
-        std::memcpy(&word, cpu.m_pWorkRamH + offset, sizeof word);
-        opcode = std::endian::native == std::endian::little ? __builtin_bswap16(word) : word;
-    } else {
-        opcode = bus_read(*cpu.m_pBus, pc, ACCESS_WORD) & 0xFFFF;
-    }
-    cpu.m_wOpcode = uint16_t(opcode);
-    cpu.m_pHandlers[opcode](cpu);
+void sh2_onchip_wake(CSh2& cpu) {
+    cpu.m_pFrt->m_nPrescaler += cpu.m_nOnChipIdleGranted - cpu.m_nOnChipIdle;
+    cpu.m_nOnChipIdle = cpu.m_nOnChipIdleGranted = 0;
+}
 
-    if (cpu.m_nDelaySlot != 0 && --cpu.m_nDelaySlot == 0) cpu.PC = cpu.m_nBranchTarget;
-
-    // The full program ticks the modules after every second instruction, the earlier one
-    // after every instruction.
-    if (--cpu.m_nOnChipTick <= 0) {
-        TickOnChip(cpu);
-        cpu.m_nOnChipTick = cpu.m_nOnChipPeriod;
+void sh2_onchip_tick(CSh2& cpu) {
+    sh2_onchip_wake(cpu);
+    TickOnChip(cpu);
+    // Until the timer's next period nothing happens while both DMA channels are off and no
+    // division is pending; a register write ends the run early.
+    const CSh2Dmac& dmac = *cpu.m_pDmac;
+    const CSh2Frt& frt = *cpu.m_pFrt;
+    if (((dmac.m_channel[0].CHCR | dmac.m_channel[1].CHCR) & 1) == 0 &&
+        cpu.m_pDivu->m_nPending == 0) {
+        const int32_t idle = frt.m_nClockDivider - frt.m_nPrescaler - 1;
+        cpu.m_nOnChipIdle = cpu.m_nOnChipIdleGranted = idle > 0 ? idle : 0;
     }
 }
 
