@@ -37,15 +37,18 @@ void ClearRunState(CSh2& cpu) {
 
 }  // namespace
 
+static_assert(CSh2::kFetchBlockSize == CMemoryBus::kWorkRamHSize);
+
 CSh2::CSh2(CMemoryBus* bus) : m_pBus(bus), m_variant(MachineVariant(bus)) {
     m_pcHistory.clear();
     m_pWorkRamH = bus != nullptr ? bus->m_pData : nullptr;
-    if (m_variant == Variant::V03) m_nOnChipTick = 1;
+    if (m_variant == Variant::V03) m_nOnChipTick = m_nOnChipPeriod = 1;
     sh2_build_decode_table(*this);
     m_pDmac = new CSh2Dmac(this);
     m_pIntc = new CSh2Intc(this);
     m_pFrt = new CSh2Frt(this);
     m_pDivu = new CSh2Divu(m_variant);
+    m_pDivu->m_pCpu = this;
 }
 
 CSh2::~CSh2() {
@@ -88,30 +91,30 @@ void sh2_slave_reset(CSh2& cpu) {
     LogPrintf("SH2 Processor reset.\r\n");
 }
 
-void sh2_step(CSh2& cpu) {
-    if (cpu.m_nIntHoldOff > 0) [[unlikely]] {
+void sh2_step_interrupts(CSh2& cpu) {
+    if (cpu.m_nIntHoldOff > 0) {
         --cpu.m_nIntHoldOff;
-    } else if (!cpu.m_pIntc->m_pending.empty() && cpu.m_nDelaySlot == 0) [[unlikely]] {
+    } else if (cpu.m_bIntPending != 0 && cpu.m_nDelaySlot == 0) {
         sh2_intc_accept_pending(*cpu.m_pIntc);
     }
+}
 
-    // Code in Work RAM-H is fetched straight from the bus's block; the rest through the bus.
-    const uint32_t pc = cpu.PC;
-    const uint32_t offset = pc - 0x06000000;
-    const uint32_t opcode =
-        offset < CMemoryBus::kWorkRamHSize - 1
-            ? (uint32_t(cpu.m_pWorkRamH[offset]) << 8) | cpu.m_pWorkRamH[offset + 1]
-            : bus_read(*cpu.m_pBus, pc, ACCESS_WORD) & 0xFFFF;
-    cpu.m_wOpcode = uint16_t(opcode);
-    sh2_instruction_table[cpu.m_decodeTable[opcode]].handler(cpu);
+void sh2_onchip_wake(CSh2& cpu) {
+    cpu.m_pFrt->m_nPrescaler += cpu.m_nOnChipIdleGranted - cpu.m_nOnChipIdle;
+    cpu.m_nOnChipIdle = cpu.m_nOnChipIdleGranted = 0;
+}
 
-    if (cpu.m_nDelaySlot != 0 && --cpu.m_nDelaySlot == 0) cpu.PC = cpu.m_nBranchTarget;
-
-    // The full program ticks the modules after every second instruction, the earlier one
-    // after every instruction.
-    if (--cpu.m_nOnChipTick <= 0) {
-        TickOnChip(cpu);
-        cpu.m_nOnChipTick = cpu.m_variant == Variant::V03 ? 1 : 2;
+void sh2_onchip_tick(CSh2& cpu) {
+    sh2_onchip_wake(cpu);
+    TickOnChip(cpu);
+    // Until the timer's next period nothing happens while both DMA channels are off and no
+    // division is pending; a register write ends the run early.
+    const CSh2Dmac& dmac = *cpu.m_pDmac;
+    const CSh2Frt& frt = *cpu.m_pFrt;
+    if (((dmac.m_channel[0].CHCR | dmac.m_channel[1].CHCR) & 1) == 0 &&
+        cpu.m_pDivu->m_nPending == 0) {
+        const int32_t idle = frt.m_nClockDivider - frt.m_nPrescaler - 1;
+        cpu.m_nOnChipIdle = cpu.m_nOnChipIdleGranted = idle > 0 ? idle : 0;
     }
 }
 

@@ -3,6 +3,8 @@
 // table that each processor builds from them at construction.
 #include "sh2/sh2_decode.h"
 
+#include <vector>
+
 #include "machine/host/host.h"
 
 namespace {
@@ -189,6 +191,22 @@ void sh2_lookup_instruction(uint32_t opcode, Sh2InstructionDesc& desc) {
     desc = sh2_instruction_table[sh2_lookup_index(opcode & 0xFFFF)];
 }
 
+namespace {
+
+// The handler of every opcode value, built once from the forms.
+const Sh2Handler* SharedHandlerTable() {
+    static const std::vector<Sh2Handler> table = [] {
+        std::vector<Sh2Handler> t(65536);
+        for (uint32_t op = 0; op < 65536; ++op) {
+            t[op] = sh2_instruction_table[sh2_lookup_index(op)].handler;
+        }
+        return t;
+    }();
+    return table.data();
+}
+
+}  // namespace
+
 void sh2_build_decode_table(CSh2& cpu) {
     int available = 0;
     for (uint32_t op = 0; op < 65536; ++op) {
@@ -196,6 +214,7 @@ void sh2_build_decode_table(CSh2& cpu) {
         cpu.m_decodeTable[op] = uint8_t(index);
         if (sh2_instruction_table[index].handler != sh2_invalid_opcode) ++available;
     }
+    cpu.m_pHandlers = SharedHandlerTable();
     LogPrintf("SH2: %d/%d implemented opcodes.\r\n", sh2_implemented_count, sh2_instruction_count);
     LogPrintf("SH2: %d unimplemented opcodes.\r\n", sh2_instruction_count - sh2_implemented_count);
     LogPrintf("SH2: %d/65536 instructions available.\r\n", available);

@@ -22,8 +22,6 @@ enum Sh2OperandFormat : int32_t {
     FMT_D4_RM_RN = 12,  // disp4, Rm, Rn
 };
 
-using Sh2Handler = void (*)(CSh2& cpu);
-
 struct Sh2InstructionDesc {
     uint16_t mask;   // the opcode bits that identify the form
     uint16_t match;  // their value
@@ -42,7 +40,8 @@ extern const int32_t sh2_implemented_count;
 void sh2_lookup_instruction(uint32_t opcode, Sh2InstructionDesc& desc);
 // Index into sh2_instruction_table of the form of opcode (sh2_instruction_count: none).
 int sh2_lookup_index(uint32_t opcode);
-// Fills cpu.m_decodeTable and logs the four statistics lines.
+// Fills cpu.m_decodeTable, points cpu.m_pHandlers at the shared handler table and logs the
+// four statistics lines.
 void sh2_build_decode_table(CSh2& cpu);
 
 // The form of an opcode value in a processor's decode table.

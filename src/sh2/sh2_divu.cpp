@@ -41,6 +41,7 @@ uint32_t sh2_divu_read_register(CSh2Divu* divu, uint32_t address, AccessSize siz
 }
 
 void sh2_divu_write_register(CSh2Divu* divu, uint32_t address, uint32_t value, AccessSize) {
+    if (divu->m_pCpu != nullptr) sh2_onchip_wake(*divu->m_pCpu);
     switch (address & 0xFF) {
         case 0x00: divu->DVSR = value; break;
         case 0x04:

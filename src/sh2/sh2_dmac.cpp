@@ -118,6 +118,7 @@ uint32_t sh2_dmac_read_register(CSh2Dmac* dmac, uint32_t address, AccessSize) {
 }
 
 void sh2_dmac_write_register(CSh2Dmac* dmac, uint32_t address, uint32_t value, AccessSize) {
+    sh2_onchip_wake(*dmac->m_pCpu);
     switch (address & 0xFFF) {
         case 0xE71: dmac->m_channel[0].DRCR = uint8_t(value); return;
         case 0xE72: dmac->m_channel[1].DRCR = uint8_t(value); return;

@@ -49,6 +49,7 @@ uint32_t sh2_frt_read_register(CSh2Frt* frt, uint32_t address, AccessSize) {
 }
 
 void sh2_frt_write_register(CSh2Frt* frt, uint32_t address, uint32_t value, AccessSize) {
+    sh2_onchip_wake(*frt->m_pCpu);
     const uint8_t byte = uint8_t(value);
     switch (int(address & 0xFF) - 0x10) {
         case 0: frt->TIER = byte; break;

@@ -17,16 +17,22 @@ void sh2_intc_request(CSh2Intc* intc, uint8_t vector, uint8_t level) {
     auto pos = list.end();
     while (pos != list.begin() && std::prev(pos)->level < level) --pos;
     list.insert(pos, Sh2InterruptRequest{vector, level});
+    intc->m_pCpu->m_bIntPending = 1;
 }
 
 void sh2_intc_clear_pending(CSh2Intc* intc) {
-    if (intc != nullptr) intc->m_pending.clear();
+    if (intc == nullptr) return;
+    intc->m_pending.clear();
+    intc->m_pCpu->m_bIntPending = 0;
 }
 
 void sh2_intc_accept_pending(CSh2Intc& intc) {
     if (intc.m_pending.empty()) return;
     const Sh2InterruptRequest first = intc.m_pending.front();
-    if (sh2_intc_enter_interrupt(intc, first.vector, first.level)) intc.m_pending.pop_front();
+    if (sh2_intc_enter_interrupt(intc, first.vector, first.level)) {
+        intc.m_pending.pop_front();
+        intc.m_pCpu->m_bIntPending = intc.m_pending.empty() ? 0 : 1;
+    }
 }
 
 bool sh2_intc_enter_interrupt(CSh2Intc& intc, uint8_t vector, uint8_t level) {

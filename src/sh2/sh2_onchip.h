@@ -36,6 +36,7 @@ public:
     explicit CSh2Divu(Variant variant = Variant::V06);
     virtual ~CSh2Divu();
 
+    CSh2* m_pCpu = nullptr;  // the processor whose idle ticks a register write ends
     int32_t m_nPending = 0;  // 0 none, 1 a 32/32 division, 2 a 64/32 division
     uint32_t DVSR = 0;
     uint32_t DVDNT = 0;

@@ -74,6 +74,18 @@ TEST_F(Sh2Test, ConstructionLogsTheStatisticsForBothProcessors) {
     }
 }
 
+// The step's handler table is the forms' table in another shape, shared by both processors.
+TEST_F(Sh2Test, HandlerTableFollowsTheForms) {
+    ASSERT_EQ(cpu.m_pHandlers, rig.Slave().m_pHandlers);
+    int mismatches = 0;
+    for (uint32_t op = 0; op < 65536; ++op) {
+        if (cpu.m_pHandlers[op] != sh2_decoded(cpu, op).handler && ++mismatches <= 10) {
+            ADD_FAILURE() << std::hex << "opcode " << op;
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
 // The decode table's valid set must equal what the SH-2 disassembler of binutils accepts.
 TEST_F(Sh2Test, ValidOpcodesMatchBinutils) {
     const std::string file = "all_words.bin";

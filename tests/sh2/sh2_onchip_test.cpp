@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "sh2_fixture.h"
 
 namespace {
@@ -269,6 +271,52 @@ TEST(Sh2FrtEarly, EarlyProgramClearsFlagsWithoutRequests) {
     for (int i = 0; i < 8; ++i) sh2_frt_tick(frt);
     EXPECT_EQ(frt.FTCSR & 0x0E, 0);
     EXPECT_TRUE(rig.Cpu().m_pIntc->m_pending.empty());
+}
+
+// The step skips the ticks that only count the prescaler; register writes in the middle of such a
+// run (a new clock divider, a division) must land at the same tick as with every tick worked.
+TEST(Sh2OnChipIdle, WritesDuringIdleTicksTakeEffectAtTheSameTick) {
+    Sh2Rig rig;
+    CSh2& cpu = rig.Cpu();
+    for (uint32_t a = 0x06008000; a < 0x06008400; a += 2) bus_write(rig.Bus(), a, 0x0009, ACCESS_WORD);
+    cpu.PC = 0x06008000;
+    struct Write {
+        int beforeStep;
+        uint32_t tcr;  // clock select written to TCR, or none
+        bool divide;   // start 21 / 7
+    };
+    const Write writes[] = {{38, 0x01, false}, {101, ~0u, true}, {150, 0x03, false},
+                            {231, 0x00, true}, {232, 0x02, false}};
+    // Tick by tick: ticks after steps 5, 7, 9, ...; a period every 'divider' ticks adds it to FRC.
+    int tick = 5, prescaler = 0, divider = 8;
+    uint32_t frc = 0;
+    bool dividing = false;
+    for (int step = 1; step <= 500; ++step) {
+        for (const Write& w : writes) {
+            if (w.beforeStep != step) continue;
+            if (w.tcr != ~0u) {
+                bus_write(rig.Bus(), 0xFFFFFE16, w.tcr, ACCESS_BYTE);
+                divider = std::array<int, 4>{8, 32, 128, 10}[w.tcr];
+            }
+            if (w.divide) {
+                rig.Write32(kDvsr, 7);
+                rig.Write32(kDvdntl, 21);
+                dividing = true;
+            }
+        }
+        sh2_step(cpu);
+        if (--tick <= 0) {
+            tick = 2;
+            if (++prescaler >= divider) {
+                prescaler = 0;
+                frc += uint32_t(divider);
+            }
+            dividing = false;
+        }
+        ASSERT_EQ(cpu.m_pFrt->FRC, frc) << "step " << step;
+        ASSERT_EQ(cpu.m_pDivu->m_nPending != 0, dividing) << "step " << step;
+    }
+    EXPECT_EQ(rig.Read32(kDvdntl), 3u);
 }
 
 TEST(Sh2FrtSlave, EachProcessorTicksItsOwnTimer) {
