@@ -15,12 +15,15 @@
 #include "vdp2/vdp2.h"
 
 CMemoryBus::CMemoryBus(CSaturn* saturn)
-    : CRamBlock(kWorkRamHSize), m_pSaturn(saturn), m_abBios(), m_pOnChip(new CRamBlock(kOnChipSize)) {
+    : CRamBlock(kWorkRamHSize),
+      m_pSaturn(saturn),
+      m_abBios(),
+      m_pOnChip(std::make_unique<CRamBlock>(kOnChipSize)) {
     static const uint8_t kSerialReset[] = {0x00, 0xFF, 0x00, 0xFF, 0x84, 0x00};
     std::memcpy(m_pOnChip->m_pData + 0xFE00, kSerialReset, sizeof kSerialReset);
 }
 
-CMemoryBus::~CMemoryBus() { delete m_pOnChip; }
+CMemoryBus::~CMemoryBus() = default;
 
 void bus_store_bios_byte(CMemoryBus& bus, uint32_t offset, uint8_t value) {
     if (offset < CMemoryBus::kBiosSize) bus.m_abBios[offset] = value;
@@ -40,7 +43,9 @@ namespace {
 // What a decoded access reached: the caller logs an undecoded access, or nothing.
 enum class Outcome { kDone, kUndecoded, kSilent };
 
-CSh2* Master(CMemoryBus& bus) { return bus.m_pSaturn ? bus.m_pSaturn->m_pMasterSh2 : nullptr; }
+CSh2* Master(CMemoryBus& bus) {
+    return bus.m_pSaturn ? bus.m_pSaturn->m_pMasterSh2.get() : nullptr;
+}
 uint32_t MasterPc(CMemoryBus& bus) {
     CSh2* master = Master(bus);
     return master ? master->PC : 0;
@@ -48,8 +53,8 @@ uint32_t MasterPc(CMemoryBus& bus) {
 
 // Runs a chip handler when the chip exists; a missing chip (before Power On) answers nothing.
 template <typename Chip, typename Fn>
-Outcome WithChip(Chip* chip, Fn fn) {
-    if (chip != nullptr) fn(chip);
+Outcome WithChip(const std::unique_ptr<Chip>& chip, Fn fn) {
+    if (chip != nullptr) fn(chip.get());
     return Outcome::kDone;
 }
 
@@ -268,15 +273,15 @@ Outcome ReadOnChip(CMemoryBus& bus, uint32_t address, AccessSize size, uint32_t&
     const uint32_t r = address & 0xFFFF;
     if (master != nullptr) {
         if (r == 0xFE71 || r == 0xFE72 || (r >= 0xFF80 && r <= 0xFFB0)) {
-            value = sh2_dmac_read_register(master->m_pDmac, address, size);
+            value = sh2_dmac_read_register(master->m_pDmac.get(), address, size);
             return Outcome::kDone;
         }
         if (r >= 0xFE10 && r <= 0xFE19) {
-            value = sh2_frt_read_register(master->m_pFrt, address, size);
+            value = sh2_frt_read_register(master->m_pFrt.get(), address, size);
             return Outcome::kDone;
         }
         if (r >= 0xFF00 && r <= 0xFF14) {
-            value = sh2_divu_read_register(master->m_pDivu, address, size);
+            value = sh2_divu_read_register(master->m_pDivu.get(), address, size);
             return Outcome::kDone;
         }
     }
@@ -289,15 +294,15 @@ Outcome WriteOnChip(CMemoryBus& bus, uint32_t address, uint32_t value, AccessSiz
     const uint32_t r = address & 0xFFFF;
     if (master != nullptr) {
         if (r == 0xFE71 || r == 0xFE72 || (r >= 0xFF80 && r <= 0xFFB0)) {
-            sh2_dmac_write_register(master->m_pDmac, address, value, size);
+            sh2_dmac_write_register(master->m_pDmac.get(), address, value, size);
             return Outcome::kDone;
         }
         if (r >= 0xFE10 && r <= 0xFE19) {
-            sh2_frt_write_register(master->m_pFrt, address, value, size);
+            sh2_frt_write_register(master->m_pFrt.get(), address, value, size);
             return Outcome::kDone;
         }
         if (r >= 0xFF00 && r <= 0xFF14) {
-            sh2_divu_write_register(master->m_pDivu, address, value, size);
+            sh2_divu_write_register(master->m_pDivu.get(), address, value, size);
             return Outcome::kDone;
         }
     }

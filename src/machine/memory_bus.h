@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "machine/access_size.h"
 #include "machine/ram_block.h"
@@ -20,7 +21,7 @@ public:
 
     CSaturn* m_pSaturn;
     uint8_t m_abBios[kBiosSize];
-    CRamBlock* m_pOnChip;
+    const std::unique_ptr<CRamBlock> m_pOnChip;
 };
 
 uint32_t bus_read_slow(CMemoryBus& bus, uint32_t address, AccessSize size);

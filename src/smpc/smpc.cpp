@@ -137,7 +137,7 @@ void EndIntback(CSmpc* s) {
 
 void RaiseSmpcInterrupt(CSmpc* s) {
     if (s->m_pSaturn != nullptr && s->m_pSaturn->m_pScu != nullptr) {
-        scu_request_smpc_interrupt(s->m_pSaturn->m_pScu);
+        scu_request_smpc_interrupt(s->m_pSaturn->m_pScu.get());
     }
 }
 
@@ -213,7 +213,7 @@ void Act(CSmpc* s, const Command& c, uint16_t code) {
             break;
         case Action::kSoundOn:
             if (m != nullptr && m->m_pMc68k != nullptr) {
-                m68k_reset_sound_cpu(m->m_pMc68k);
+                m68k_reset_sound_cpu(m->m_pMc68k.get());
                 m->m_pMc68k->m_bSoundOn = 1;
             }
             break;

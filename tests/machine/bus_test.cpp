@@ -100,7 +100,7 @@ TEST_F(BusTest, Vdp1VramIsWrittenStraightAndTheABusStubLogs) {
 
 TEST_F(BusTest, SoundMemoryIsBigEndianOverHostWords) {
     f.Write(0x05A00000, 0x11223344, ACCESS_LONG);
-    const uint8_t* ram = f.m.m_pScsp->m_pSoundRam;
+    const uint8_t* ram = f.m.m_pScsp->m_pSoundRam.get();
     EXPECT_EQ(ram[0], 0x22);  // console byte a lies at host byte a ^ 1
     EXPECT_EQ(ram[1], 0x11);
     EXPECT_EQ(f.Read(0x05A00001, ACCESS_WORD), 0x2233u);
