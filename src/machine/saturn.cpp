@@ -61,6 +61,9 @@ CSaturn::~CSaturn() {
 
 int CSaturn::PowerOn(bool startThread) {
     if (IsPoweredOn()) return 0;
+    // A machine powered off before starts a new loop: no stop request, no loop state kept.
+    m_bStopRequest.store(0);
+    m_loop = LoopState{};
     LogPrintf("**** Saturn Power [ON] ****\r\n");
     m_pBus = std::make_unique<CMemoryBus>(this);
     LogPrintf("\r\nPrimary Cpu ---\r\n");

@@ -43,6 +43,7 @@ public:
 
     // Builds the chips, loads the BIOS, resets both CPUs and starts the emulation thread (or,
     // with startThread false, leaves the loop to RunIterations). Returns 1 when the BIOS loaded.
+    // A machine that was powered off can be powered on again: its loop starts afresh.
     int PowerOn(bool startThread = true);
     // Stops the loop, joins the thread and deletes every chip. Safe to call more than once.
     void PowerOff();
