@@ -1,5 +1,6 @@
 #include "machine/saturn.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "machine/memory_bus.h"
 #include "machine/ram_block.h"
 #include "machine/video_timing.h"
+#include "platform/host_file.h"
 #include "platform/platform.h"
 #include "scu/scu.h"
 #include "sh2/sh2.h"
@@ -106,16 +108,15 @@ void CSaturn::PowerOff() {
 }
 
 int CSaturn::LoadBios() {
-    FILE* f = std::fopen(m_strBiosPath.c_str(), "rb");
-    std::vector<uint8_t> image;
+    // Only a regular file: a FIFO or a device could block or never end.
+    FILE* f = platform::OpenRegularFile(m_strBiosPath, "rb");
+    std::vector<uint8_t> image(CMemoryBus::kBiosSize + 1);  // one byte more tells a longer file
+    size_t got = 0;
     bool readable = f != nullptr;
+    int64_t size = -1;
     if (readable) {
-        // Read whole; a directory or unreadable file counts as one that cannot be opened.
-        uint8_t chunk[65536];
-        size_t got;
-        while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
-            image.insert(image.end(), chunk, chunk + got);
-        }
+        size = platform::FileSize(f);
+        got = std::fread(image.data(), 1, image.size(), f);
         readable = !std::ferror(f);
         std::fclose(f);
     }
@@ -124,11 +125,12 @@ int CSaturn::LoadBios() {
         return 0;
     }
     LogPrintf("File: [%s]\r\n", m_strBiosPath.c_str());
-    const size_t fit = std::min<size_t>(image.size(), CMemoryBus::kBiosSize);
+    const size_t fit = std::min<size_t>(got, CMemoryBus::kBiosSize);
     for (size_t i = 0; i < fit; ++i) bus_store_bios_byte(*m_pBus, uint32_t(i), image[i]);
-    if (image.size() > fit) {
-        LogPrintf("BIOS file is %zu bytes: only the first %u were loaded, the rest was ignored\r\n",
-                  image.size(), CMemoryBus::kBiosSize);
+    if (got > fit) {
+        LogPrintf(
+            "BIOS file is %lld bytes: only the first %u were loaded, the rest was ignored\r\n",
+            static_cast<long long>(std::max<int64_t>(size, int64_t(got))), CMemoryBus::kBiosSize);
     }
     return 1;
 }

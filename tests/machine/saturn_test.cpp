@@ -1,4 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <future>
 
 #include "machine/memory_bus.h"
 #include "scu/scu.h"
@@ -56,6 +61,46 @@ TEST(Saturn, ADirectoryAsBiosCannotBeOpened) {
     m.m_nPowerOffDelayMs = 0;
     EXPECT_EQ(m.PowerOn(), 0);
     EXPECT_EQ(host.CountContaining("Cannot open rom file"), 1u);
+}
+
+// Runs fn on its own thread; a call that has not returned within the time ends the test program,
+// since a blocked call cannot be taken back.
+template <typename Fn>
+auto WithinSeconds(int seconds, Fn fn) {
+    auto result = std::async(std::launch::async, fn);
+    if (result.wait_for(std::chrono::seconds(seconds)) != std::future_status::ready) {
+        ADD_FAILURE() << "still blocked after " << seconds << " s";
+        std::fprintf(stderr, "blocked call: test program ends\n");
+        std::_Exit(1);
+    }
+    return result.get();
+}
+
+TEST(Saturn, BiosThatIsNoRegularFileIsRefusedAtOnce) {
+    CScratchDir dir;
+    ASSERT_EQ(mkfifo(dir.File("fifo").c_str(), 0644), 0);
+    for (const std::string& path : {dir.File("fifo"), std::string("/dev/zero")}) {
+        CRecordingHost host;
+        CSaturn m(path);
+        m.m_nPowerOffDelayMs = 0;
+        EXPECT_EQ(WithinSeconds(10, [&] { return m.PowerOn(); }), 0) << path;
+        EXPECT_TRUE(host.HasLine("Cannot open rom file \"" + path + "\"\r\n")) << path;
+        EXPECT_FALSE(m.ThreadRunning());
+    }
+}
+
+TEST(Saturn, HugeBiosIsReadOnlyAsFarAsItFitsAndItsSizeIsLogged) {
+    CScratchDir dir;
+    dir.Write("bios.bin", SpinBios());
+    ASSERT_EQ(truncate(dir.File("bios.bin").c_str(), 200LL << 20), 0);  // sparse
+    CRecordingHost host;
+    CSaturn m(dir.File("bios.bin"));
+    m.m_nPowerOffDelayMs = 0;
+    EXPECT_EQ(m.PowerOn(false), 1);
+    EXPECT_TRUE(
+        host.HasLine("BIOS file is 209715200 bytes: only the first 524288 were loaded, the rest "
+                     "was ignored\r\n"));
+    EXPECT_EQ(bus_read(*m.m_pBus, 0x100, ACCESS_LONG), 0xAFFE0009u);
 }
 
 TEST(Saturn, SettingsReachTheChipsAndReloadTakesTheFile) {
