@@ -2,9 +2,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <future>
-
 #include "machine/memory_bus.h"
 #include "scu/scu.h"
 #include "smpc/smpc.h"
@@ -61,19 +58,6 @@ TEST(Saturn, ADirectoryAsBiosCannotBeOpened) {
     m.m_nPowerOffDelayMs = 0;
     EXPECT_EQ(m.PowerOn(), 0);
     EXPECT_EQ(host.CountContaining("Cannot open rom file"), 1u);
-}
-
-// Runs fn on its own thread; a call that has not returned within the time ends the test program,
-// since a blocked call cannot be taken back.
-template <typename Fn>
-auto WithinSeconds(int seconds, Fn fn) {
-    auto result = std::async(std::launch::async, fn);
-    if (result.wait_for(std::chrono::seconds(seconds)) != std::future_status::ready) {
-        ADD_FAILURE() << "still blocked after " << seconds << " s";
-        std::fprintf(stderr, "blocked call: test program ends\n");
-        std::_Exit(1);
-    }
-    return result.get();
 }
 
 TEST(Saturn, BiosThatIsNoRegularFileIsRefusedAtOnce) {
