@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "cd/cd_block.h"
@@ -85,8 +86,9 @@ int CSaturn::PowerOn(bool startThread) {
     m_pMinit = std::make_unique<CRamBlock>(4);
     m_pSinit = std::make_unique<CRamBlock>(4);
     if (m_variant == Variant::V03) m_pCdBlock = std::make_unique<CCdBlock>();
-    m_pBackUpRam = std::make_unique<CBackUpRam>("bakup.ram");
+    m_pBackUpRam = std::make_unique<CBackUpRam>(kBackUpRamFile);
     ApplySettings();
+    ReportDataFiles();
     if (LoadBios() != 1) return 0;
     sh2_power_on_reset(*m_pMasterSh2);
     sh2_power_on_reset(*m_pSlaveSh2);
@@ -105,6 +107,31 @@ void CSaturn::PowerOff() {
     }
     DeleteChips();
     if (m_variant == Variant::V06) LogPrintf("**** Saturn Power [OFF] ****\r\n");
+}
+
+// One line for the data files that could be neither opened nor created in the current directory
+// (the machine runs without them), and one for a settings file that exists but cannot be read.
+void CSaturn::ReportDataFiles() {
+    const CSettings& settings = *m_pSettings;
+    std::string files;
+    auto name = [&files](bool notCreated, const std::string& file) {
+        if (notCreated) files += (files.empty() ? "\"" : ", \"") + file + "\"";
+    };
+    name(settings.m_fileState == CSettings::FileState::kNotCreated, CSettings::FileName());
+    name(m_pBackUpRam->m_bNotCreated, kBackUpRamFile);
+    name(m_pSmpc->m_bSmemNotCreated != 0, CSmpc::kSmemFile);
+    if (!files.empty()) {
+        LogPrintf(
+            "The current directory \"%s\" cannot be written: %s can be neither opened nor "
+            "created\r\n",
+            platform::CurrentDirectory().c_str(), files.c_str());
+    }
+    if (settings.m_fileState == CSettings::FileState::kUnreadable) {
+        LogPrintf(
+            "Cannot read the settings file \"%s\" (%s): the default settings serve, the file "
+            "is kept\r\n",
+            CSettings::FileName().c_str(), std::strerror(settings.m_nFileError));
+    }
 }
 
 int CSaturn::LoadBios() {

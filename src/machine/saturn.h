@@ -35,6 +35,8 @@ public:
     static constexpr int kLoopStopped = -3;
     static constexpr int kLoopBudgetSpent = 1;
     static constexpr int kLoopPausedWaiting = 2;
+    // The backup RAM's file, in the current directory.
+    static constexpr const char* kBackUpRamFile = "bakup.ram";
 
     explicit CSaturn(const std::string& biosPath, Variant variant = Variant::V06);
     virtual ~CSaturn();
@@ -129,6 +131,7 @@ private:
     void TimingReport();
     void TakeBreakPoints();
     bool PausedWait(bool threaded);
+    void ReportDataFiles();
     // Calls fn with every chip owner, in the order Power Off deletes them.
     template <typename Fn>
     void ForEachChip(Fn fn);

@@ -87,6 +87,73 @@ TEST(Saturn, HugeBiosIsReadOnlyAsFarAsItFitsAndItsSizeIsLogged) {
     EXPECT_EQ(bus_read(*m.m_pBus, 0x100, ACCESS_LONG), 0xAFFE0009u);
 }
 
+TEST(Saturn, DataFilesThatCannotBeUsedAreKeptAndSaidAndNeverWaitedOn) {
+    struct Case {
+        const char* file;
+        bool fifo;  // else a file its user may write but not read
+        const char* line;
+    } cases[] = {
+        {"bakup.ram", false, "Cannot open backup RAM file \"bakup.ram\" (Permission denied)"},
+        {"KWZ6.ini", false, "Cannot read the settings file \"KWZ6.ini\" (Permission denied)"},
+        {"Smem.dat", false, "SMPC : Cannot read \"Smem.dat\""},
+        {"bakup.ram", true, "Cannot open backup RAM file \"bakup.ram\""},
+        {"KWZ6.ini", true, "Cannot read the settings file \"KWZ6.ini\""},
+        {"Smem.dat", true, "SMPC : Cannot read \"Smem.dat\""},
+    };
+    for (const Case& c : cases) {
+        CScratchDir dir;
+        dir.Write("bios.bin", SpinBios());
+        CAsUser::Give(".");
+        if (c.fifo) {
+            ASSERT_EQ(mkfifo(c.file, 0666), 0);
+        } else {
+            dir.Write(c.file, {'s', 'a', 'v', 'e', 's'});
+            ASSERT_EQ(chmod(c.file, 0200), 0);
+        }
+        CAsUser::Give(c.file);
+        CRecordingHost host;
+        const int on = WithinSeconds(10, [&] {
+            CAsUser user;
+            CSaturn m(dir.File("bios.bin"));
+            m.m_nPowerOffDelayMs = 0;
+            const int result = m.PowerOn(false);
+            m.PowerOff();
+            return result;
+        });
+        EXPECT_EQ(on, 1) << c.file;
+        EXPECT_EQ(host.CountContaining(c.line), 1u) << c.file << (c.fifo ? " (FIFO)" : "");
+        struct stat st {};
+        ASSERT_EQ(lstat(c.file, &st), 0);
+        if (c.fifo) {
+            EXPECT_TRUE(S_ISFIFO(st.st_mode)) << c.file;
+        } else {
+            ASSERT_EQ(chmod(c.file, 0600), 0);
+            EXPECT_EQ(dir.Read(c.file), (std::vector<uint8_t>{'s', 'a', 'v', 'e', 's'})) << c.file;
+        }
+    }
+}
+
+TEST(Saturn, AnUnwritableDirectoryIsSaidOnceAtPowerOn) {
+    CScratchDir dir;
+    dir.Write("bios.bin", SpinBios());
+    ASSERT_EQ(chmod(".", 0555), 0);
+    CRecordingHost host;
+    {
+        CAsUser user;
+        CSaturn m(dir.File("bios.bin"));
+        m.m_nPowerOffDelayMs = 0;
+        EXPECT_EQ(m.PowerOn(false), 1);
+        EXPECT_EQ(bus_read(*m.m_pBus, 0x00180001, ACCESS_BYTE), 0u);  // works without its file
+    }
+    chmod(".", 0755);
+    EXPECT_EQ(host.CountContaining("The current directory \"" + dir.Path().string() +
+                                   "\" cannot be written: \"KWZ6.ini\", \"bakup.ram\", "
+                                   "\"Smem.dat\" can be neither opened nor created\r\n"),
+              1u);
+    EXPECT_EQ(host.CountContaining("Cannot create backup RAM file \"bakup.ram\""), 1u);
+    EXPECT_EQ(host.CountContaining("cannot be written"), 1u);
+}
+
 TEST(Saturn, SettingsReachTheChipsAndReloadTakesTheFile) {
     MachineFixture f;
     EXPECT_EQ(f.m.m_pVdp2->m_bLog.load(), 0);
