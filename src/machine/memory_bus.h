@@ -16,6 +16,9 @@ public:
     static constexpr uint32_t kBiosSize = 0x80000;
     static constexpr uint32_t kOnChipSize = 0xFFFF;
 
+    // The machine may be null (tests and benchmarks of a lone CPU): the bus is guarded, so that
+    // only what the bus holds itself is memory and every chip's area reads 0 and drops writes,
+    // as before Power On.
     explicit CMemoryBus(CSaturn* saturn);
     ~CMemoryBus() override;
 
