@@ -79,6 +79,8 @@ public:
     const LoopStats& Stats() const { return m_stats; }
 
     bool IsPoweredOn() const { return m_pBus != nullptr; }
+    // Power Off has asked the loop to end (long guest work checks it now and then).
+    bool StopRequested() const { return m_bStopRequest.load(std::memory_order_relaxed) != 0; }
     bool ThreadRunning() const { return m_thread.Joinable() && !m_thread.Finished(); }
 
     const std::string m_strBiosPath;

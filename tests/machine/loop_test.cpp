@@ -195,4 +195,20 @@ TEST(Loop, OneMachineRunsAgainAfterOffAndOn) {
     }
 }
 
+TEST(Loop, PowerOffEndsALongDmaAtOnce) {
+    CScratchDir dir;
+    dir.Write("bios.bin", ReadBinary(LONG_DMA_BIOS));
+    CRecordingHost host;
+    CSaturn m(dir.File("bios.bin"));
+    m.m_nPowerOffDelayMs = 0;
+    ASSERT_EQ(m.PowerOn(), 1);
+    while (!m.m_bRunning.load()) platform::Sleep(1);
+    platform::Sleep(50);  // the transfer is under way
+    WithinSeconds(5, [&] {
+        m.PowerOff();
+        return 0;
+    });
+    EXPECT_FALSE(m.IsPoweredOn());
+}
+
 }  // namespace
