@@ -69,7 +69,9 @@ void CD3DWnd::SetPresenter(IFramePresenter* presenter) {
     m_pPresenter = presenter ? presenter : &m_headless;
 }
 
-bool CD3DWnd::V03() const { return m_pSaturn && m_pSaturn->m_variant == Variant::V03; }
+bool CD3DWnd::V03() const {
+    return m_bV03.load(std::memory_order_relaxed);
+}
 
 int CD3DWnd::Start(CSaturn* saturn) {
     MakeParts(saturn);
@@ -108,6 +110,7 @@ void CD3DWnd::DrawFrameNow() {
 void CD3DWnd::MakeParts(CSaturn* saturn) {
     DeleteRenderers();
     m_pSaturn = saturn;
+    m_bV03.store(saturn != nullptr && saturn->m_variant == Variant::V03, std::memory_order_relaxed);
     m_pVdp2 = saturn ? saturn->m_pVdp2.get() : nullptr;
     m_pVdp1 = saturn ? saturn->m_pVdp1.get() : nullptr;
 

@@ -156,6 +156,9 @@ public:
     std::unique_ptr<ILayerRenderer> m_pNbg3;
     std::unique_ptr<ILayerRenderer> m_pRbg0;
     std::unique_ptr<IVdp1Renderer> m_pVdp1Renderer;
+    // The machine's program, for the emulation thread's pad reads and hand-overs while Start
+    // changes m_pSaturn.
+    std::atomic<bool> m_bV03{false};
     // One keyboard for the display's life: the emulation thread may read it at any time, so it is
     // reset in place at each Start, never replaced.
     const std::unique_ptr<CKeyboard> m_pKeyboard;
