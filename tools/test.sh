@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: a normal build, then one with
-# AddressSanitizer and UndefinedBehaviorSanitizer, then the machine, display and CD test programs,
-# the front end's power cycle and the debug windows under ThreadSanitizer.
+# Installs what is missing, builds, and runs every test: a normal build (warnings are errors),
+# then one with AddressSanitizer and UndefinedBehaviorSanitizer, then the machine, display and CD
+# test programs, the front end's power cycle and the debug windows under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/deps.sh
 jobs=$(nproc)
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAMARACK_UI=ON -DTAMARACK_TESTS=ON \
-    -DTAMARACK_BENCH=ON
+    -DTAMARACK_BENCH=ON -DTAMARACK_WERROR=ON
 cmake --build build -j "$jobs"
 (cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs")
 

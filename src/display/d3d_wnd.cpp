@@ -40,7 +40,7 @@ std::vector<uint32_t> CHeadlessPresenter::LastImage(int* width, int* height) con
 // ---------------------------------------------------------------------------------------------
 // Construction, start and stop (GUI thread)
 
-CD3DWnd::CD3DWnd() : m_strWindowTitle("SEGA Saturn") {
+CD3DWnd::CD3DWnd() : m_pKeyboard(std::make_unique<CKeyboard>()), m_strWindowTitle("SEGA Saturn") {
     m_bDepthBuffer = true;
     m_bStereo = true;
     m_bShowStats = true;
@@ -48,22 +48,27 @@ CD3DWnd::CD3DWnd() : m_strWindowTitle("SEGA Saturn") {
 
 CD3DWnd::~CD3DWnd() {
     if (m_bRunning.load() || m_thread.Joinable()) Stop();
-    ILayerRenderer** layers[] = {&m_pNbg0, &m_pNbg1, &m_pNbg2, &m_pNbg3, &m_pRbg0};
-    for (ILayerRenderer** layer : layers) {
-        delete *layer;
-        *layer = nullptr;
-    }
-    delete m_pVdp1Renderer;
-    m_pVdp1Renderer = nullptr;
-    delete m_pKeyboard.exchange(nullptr);
+    DeleteRenderers();
+    m_pKeyboard->Free();
     m_pDevice.reset();
+}
+
+// The one teardown order of the renderers: the five layers, then the VDP1 renderer.
+void CD3DWnd::DeleteRenderers() {
+    for (std::unique_ptr<ILayerRenderer>* layer :
+         {&m_pNbg0, &m_pNbg1, &m_pNbg2, &m_pNbg3, &m_pRbg0}) {
+        layer->reset();
+    }
+    m_pVdp1Renderer.reset();
 }
 
 void CD3DWnd::SetPresenter(IFramePresenter* presenter) {
     m_pPresenter = presenter ? presenter : &m_headless;
 }
 
-bool CD3DWnd::V03() const { return m_pSaturn && m_pSaturn->m_variant == Variant::V03; }
+bool CD3DWnd::V03() const {
+    return m_bV03.load(std::memory_order_relaxed);
+}
 
 int CD3DWnd::Start(CSaturn* saturn) {
     MakeParts(saturn);
@@ -100,15 +105,11 @@ void CD3DWnd::DrawFrameNow() {
 }
 
 void CD3DWnd::MakeParts(CSaturn* saturn) {
-    for (ILayerRenderer** layer : {&m_pNbg0, &m_pNbg1, &m_pNbg2, &m_pNbg3, &m_pRbg0}) {
-        delete *layer;
-        *layer = nullptr;
-    }
-    delete m_pVdp1Renderer;
-    m_pVdp1Renderer = nullptr;
+    DeleteRenderers();
     m_pSaturn = saturn;
-    m_pVdp2 = saturn ? saturn->m_pVdp2 : nullptr;
-    m_pVdp1 = saturn ? saturn->m_pVdp1 : nullptr;
+    m_bV03.store(saturn != nullptr && saturn->m_variant == Variant::V03, std::memory_order_relaxed);
+    m_pVdp2 = saturn ? saturn->m_pVdp2.get() : nullptr;
+    m_pVdp1 = saturn ? saturn->m_pVdp1.get() : nullptr;
 
     m_pNbg0 = m_layerFactory(LAYER_NBG0, saturn);
     m_pNbg1 = m_layerFactory(LAYER_NBG1, saturn);
@@ -116,7 +117,7 @@ void CD3DWnd::MakeParts(CSaturn* saturn) {
     m_pNbg3 = m_layerFactory(LAYER_NBG3, saturn);
     m_pRbg0 = m_layerFactory(LAYER_RBG0, saturn);
     m_pVdp1Renderer = m_vdp1Factory(saturn);
-    delete m_pKeyboard.exchange(new CKeyboard);
+    m_pKeyboard->Reset();
 
     LoadVideoSettings();
 }
@@ -180,7 +181,7 @@ void CD3DWnd::HandOverFrame() {
 
 void CD3DWnd::ReadPad(uint16_t* pad1, uint16_t* pad2) {
     uint16_t word1 = 0x00FF, word2 = 0x00FF;
-    CKeyboard* keyboard = m_pKeyboard.load();
+    CKeyboard* keyboard = m_pKeyboard.get();
     if (keyboard != nullptr && keyboard->m_bEnabled.load()) {
         keyboard->ReadState();
         uint8_t keys[256];
@@ -327,7 +328,7 @@ void CD3DWnd::DestroyWindow() {
 }
 
 int CD3DWnd::MsgProc(const DisplayEvent& event) {
-    CKeyboard* keyboard = m_pKeyboard.load();
+    CKeyboard* keyboard = m_pKeyboard.get();
     switch (event.type) {
         case DisplayEvent::Create:
             if (keyboard) {
@@ -404,9 +405,11 @@ int CD3DWnd::InitDeviceObjects() {
         const char* line;
     };
     const Layer layers[] = {
-        {m_pNbg0, "D3D : Fail To init NBG0\r\n"}, {m_pNbg1, "D3D : Fail To init NBG1\r\n"},
-        {m_pNbg2, "D3D : Fail To init NBG2\r\n"}, {m_pNbg3, "D3D : Fail To init NBG3\r\n"},
-        {m_pRbg0, "D3D : Fail To init RBG0\r\n"},
+        {m_pNbg0.get(), "D3D : Fail To init NBG0\r\n"},
+        {m_pNbg1.get(), "D3D : Fail To init NBG1\r\n"},
+        {m_pNbg2.get(), "D3D : Fail To init NBG2\r\n"},
+        {m_pNbg3.get(), "D3D : Fail To init NBG3\r\n"},
+        {m_pRbg0.get(), "D3D : Fail To init RBG0\r\n"},
     };
     for (const Layer& layer : layers) {
         if (layer.renderer == nullptr || !m_pDevice ||
@@ -416,7 +419,7 @@ int CD3DWnd::InitDeviceObjects() {
         }
     }
     if (m_pVdp1Renderer) m_pVdp1Renderer->Attach(m_pVdp1, this, m_pDevice.get());
-    if (CKeyboard* keyboard = m_pKeyboard.load()) {
+    if (CKeyboard* keyboard = m_pKeyboard.get()) {
         keyboard->Init(&m_keyState);
         keyboard->m_bEnabled.store(1);
         keyboard->Acquire();
@@ -427,10 +430,11 @@ int CD3DWnd::InitDeviceObjects() {
 int CD3DWnd::DeleteDeviceObjects() {
     m_bFrameReady.store(0);
     platform::Sleep(10);
-    for (ILayerRenderer* layer : {m_pNbg0, m_pNbg1, m_pNbg2, m_pNbg3, m_pRbg0}) {
+    for (ILayerRenderer* layer :
+         {m_pNbg0.get(), m_pNbg1.get(), m_pNbg2.get(), m_pNbg3.get(), m_pRbg0.get()}) {
         if (layer) layer->ReleaseTexture();
     }
-    if (CKeyboard* keyboard = m_pKeyboard.load()) {
+    if (CKeyboard* keyboard = m_pKeyboard.get()) {
         keyboard->m_bEnabled.store(0);
         keyboard->Free();
     }
@@ -482,9 +486,9 @@ int CD3DWnd::Render() {
         bool on;
     };
     const Layer layers[] = {
-        {m_pNbg3, m_bNBG3.load() != 0}, {m_pNbg2, m_bNBG2.load() != 0},
-        {m_pNbg1, m_bNBG1.load() != 0}, {m_pNbg0, m_bNBG0.load() != 0},
-        {m_pRbg0, m_bNBG1.load() != 0},
+        {m_pNbg3.get(), m_bNBG3.load() != 0}, {m_pNbg2.get(), m_bNBG2.load() != 0},
+        {m_pNbg1.get(), m_bNBG1.load() != 0}, {m_pNbg0.get(), m_bNBG0.load() != 0},
+        {m_pRbg0.get(), m_bNBG1.load() != 0},
     };
     const bool sprites = m_bVDP1.load() != 0;
     for (int p = V03() ? 0 : 1; p <= 7; ++p) {

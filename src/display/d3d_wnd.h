@@ -113,8 +113,8 @@ public:
     void SetDeviceDesc(const d3d::DeviceDesc& desc) { m_deviceDesc = desc; }
     void SetWindowCreationFails(bool fail) { m_bFailWindow = fail; }
     // Where the renderers come from (default: the renderer folders' factories); before Start.
-    using LayerFactory = std::function<ILayerRenderer*(int layer, CSaturn* saturn)>;
-    using Vdp1Factory = std::function<IVdp1Renderer*(CSaturn* saturn)>;
+    using LayerFactory = std::function<std::unique_ptr<ILayerRenderer>(int layer, CSaturn* saturn)>;
+    using Vdp1Factory = std::function<std::unique_ptr<IVdp1Renderer>(CSaturn* saturn)>;
     void SetRendererFactories(LayerFactory layers, Vdp1Factory vdp1) {
         m_layerFactory = std::move(layers);
         m_vdp1Factory = std::move(vdp1);
@@ -150,13 +150,18 @@ public:
     CSaturn* m_pSaturn = nullptr;
     CVdp2* m_pVdp2 = nullptr;
     CVdp1* m_pVdp1 = nullptr;
-    ILayerRenderer* m_pNbg0 = nullptr;
-    ILayerRenderer* m_pNbg1 = nullptr;
-    ILayerRenderer* m_pNbg2 = nullptr;
-    ILayerRenderer* m_pNbg3 = nullptr;
-    ILayerRenderer* m_pRbg0 = nullptr;
-    IVdp1Renderer* m_pVdp1Renderer = nullptr;
-    std::atomic<CKeyboard*> m_pKeyboard{nullptr};
+    std::unique_ptr<ILayerRenderer> m_pNbg0;
+    std::unique_ptr<ILayerRenderer> m_pNbg1;
+    std::unique_ptr<ILayerRenderer> m_pNbg2;
+    std::unique_ptr<ILayerRenderer> m_pNbg3;
+    std::unique_ptr<ILayerRenderer> m_pRbg0;
+    std::unique_ptr<IVdp1Renderer> m_pVdp1Renderer;
+    // The machine's program, for the emulation thread's pad reads and hand-overs while Start
+    // changes m_pSaturn.
+    std::atomic<bool> m_bV03{false};
+    // One keyboard for the display's life: the emulation thread may read it at any time, so it is
+    // reset in place at each Start, never replaced.
+    const std::unique_ptr<CKeyboard> m_pKeyboard;
     std::atomic<uint8_t> m_bFrameReady{0};
     std::atomic<uint8_t> m_bVideoOn{1};
     std::atomic<uint8_t> m_bNBG0{1};
@@ -167,6 +172,7 @@ public:
 
 private:
     void MakeParts(CSaturn* saturn);
+    void DeleteRenderers();
     bool CreateWindowAndDevice();
     void ReleaseDevice();
     void RebuildDevice();

@@ -73,6 +73,14 @@ int CKeyboard::Free() {
     return FreeLocked();
 }
 
+void CKeyboard::Reset() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    FreeLocked();
+    m_hWnd = nullptr;
+    std::memset(m_keys, 0, sizeof m_keys);
+    m_bEnabled.store(1);
+}
+
 void CKeyboard::Keys(uint8_t out[256]) const {
     std::lock_guard<std::mutex> guard(m_lock);
     std::memcpy(out, m_keys, sizeof m_keys);

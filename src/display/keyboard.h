@@ -68,6 +68,9 @@ public:
     int ReadState();
     // Releases the device: 0.
     int Free();
+    // Back to the state of a new keyboard (no window, no device, no keys, enabled), in place:
+    // the emulation thread may be reading it.
+    void Reset();
 
     // Copy of the key state last read (for the pad mapping).
     void Keys(uint8_t out[256]) const;

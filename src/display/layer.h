@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 class CD3DWnd;
 class CSaturn;
@@ -63,8 +64,8 @@ public:
 
 // Factories. The machine gives the variant and (for the VDP1 renderer) the SCU.
 // CreateLayerRenderer makes CNbg0, CNbg1, CNbg2, CNbg3 or CRbg0 for LAYER_NBG0..LAYER_RBG0.
-ILayerRenderer* CreateLayerRenderer(int layer, CSaturn* saturn);
-IVdp1Renderer* CreateVdp1Renderer(CSaturn* saturn);
+std::unique_ptr<ILayerRenderer> CreateLayerRenderer(int layer, CSaturn* saturn);
+std::unique_ptr<IVdp1Renderer> CreateVdp1Renderer(CSaturn* saturn);
 
 // What the display asks of the VDP2 chip itself (implemented in src/vdp2), so that it needs none
 // of the chip's headers.

@@ -1,25 +1,45 @@
 #include "machine/backup_ram.h"
 
-CBackUpRam::CBackUpRam(const std::string& fileName) {
-    m_pFile = std::fopen(fileName.c_str(), "r+b");
-    if (m_pFile != nullptr) return;
+#include <cerrno>
+#include <cstring>
 
-    // A missing file is created with the formatted header, then 0xFF 0x00 pairs: 65,536 bytes.
-    if (FILE* f = std::fopen(fileName.c_str(), "wb")) {
-        static const char kText[] = "BackUpRam Form1t";
-        for (int copy = 0; copy < 4; ++copy) {
-            for (int i = 0; i < 16; ++i) {
-                std::fputc(0xFF, f);
-                std::fputc(kText[i], f);
-            }
-        }
-        for (int i = 0; i < 32704; ++i) {
-            std::fputc(0xFF, f);
-            std::fputc(0x00, f);
-        }
-        std::fclose(f);
+#include "machine/host/host.h"
+#include "platform/host_file.h"
+
+CBackUpRam::CBackUpRam(const std::string& fileName) {
+    // Only a regular file; one that exists is never replaced, whatever keeps it from opening.
+    m_pFile = platform::OpenRegularFile(fileName, "r+b");
+    if (m_pFile != nullptr) return;
+    if (errno != ENOENT) {
+        LogPrintf("Cannot open backup RAM file \"%s\" (%s): saves are neither read nor kept\r\n",
+                  fileName.c_str(), std::strerror(errno));
+        return;
     }
-    m_pFile = std::fopen(fileName.c_str(), "r+b");
+    // A missing file is created (exclusive create) with the formatted header, then 0xFF 0x00
+    // pairs: 65,536 bytes.
+    FILE* f = platform::CreateNewFile(fileName, "w+b");
+    if (f == nullptr) {
+        m_bNotCreated = errno != EEXIST;
+        LogPrintf("Cannot create backup RAM file \"%s\" (%s): saves are neither read nor kept\r\n",
+                  fileName.c_str(), std::strerror(errno));
+        return;
+    }
+    static const char kText[] = "BackUpRam Form1t";
+    for (int copy = 0; copy < 4; ++copy) {
+        for (int i = 0; i < 16; ++i) {
+            std::fputc(0xFF, f);
+            std::fputc(kText[i], f);
+        }
+    }
+    for (int i = 0; i < 32704; ++i) {
+        std::fputc(0xFF, f);
+        std::fputc(0x00, f);
+    }
+    if (std::fflush(f) != 0) {
+        LogPrintf("Cannot write backup RAM file \"%s\" (%s)\r\n", fileName.c_str(),
+                  std::strerror(errno));
+    }
+    m_pFile = f;
 }
 
 CBackUpRam::~CBackUpRam() {

@@ -1,4 +1,5 @@
 // The console's battery-backed memory, kept in the file "bakup.ram" and read and written in place.
+// An existing file is never replaced; a missing one is created (never over another file).
 #pragma once
 
 #include <cstdint>
@@ -18,6 +19,7 @@ public:
     CBackUpRam& operator=(const CBackUpRam&) = delete;
 
     FILE* m_pFile = nullptr;
+    bool m_bNotCreated = false;  // the file was missing and could not be created
     std::mutex m_lock;  // the memory window reads on the GUI thread
 };
 

@@ -15,12 +15,15 @@
 #include "vdp2/vdp2.h"
 
 CMemoryBus::CMemoryBus(CSaturn* saturn)
-    : CRamBlock(kWorkRamHSize), m_pSaturn(saturn), m_abBios(), m_pOnChip(new CRamBlock(kOnChipSize)) {
+    : CRamBlock(kWorkRamHSize),
+      m_pSaturn(saturn),
+      m_abBios(),
+      m_pOnChip(std::make_unique<CRamBlock>(kOnChipSize)) {
     static const uint8_t kSerialReset[] = {0x00, 0xFF, 0x00, 0xFF, 0x84, 0x00};
     std::memcpy(m_pOnChip->m_pData + 0xFE00, kSerialReset, sizeof kSerialReset);
 }
 
-CMemoryBus::~CMemoryBus() { delete m_pOnChip; }
+CMemoryBus::~CMemoryBus() = default;
 
 void bus_store_bios_byte(CMemoryBus& bus, uint32_t offset, uint8_t value) {
     if (offset < CMemoryBus::kBiosSize) bus.m_abBios[offset] = value;
@@ -40,22 +43,25 @@ namespace {
 // What a decoded access reached: the caller logs an undecoded access, or nothing.
 enum class Outcome { kDone, kUndecoded, kSilent };
 
-CSh2* Master(CMemoryBus& bus) { return bus.m_pSaturn ? bus.m_pSaturn->m_pMasterSh2 : nullptr; }
+CSh2* Master(CMemoryBus& bus) {
+    return bus.m_pSaturn ? bus.m_pSaturn->m_pMasterSh2.get() : nullptr;
+}
 uint32_t MasterPc(CMemoryBus& bus) {
     CSh2* master = Master(bus);
     return master ? master->PC : 0;
 }
 
-// Runs a chip handler when the chip exists; a missing chip (before Power On) answers nothing.
+// Runs a chip handler when the chip exists; a missing chip (before Power On, or a bus built
+// without a machine) answers nothing.
 template <typename Chip, typename Fn>
-Outcome WithChip(Chip* chip, Fn fn) {
-    if (chip != nullptr) fn(chip);
+Outcome WithChip(CMemoryBus& bus, std::unique_ptr<Chip> CSaturn::*chip, Fn fn) {
+    if (bus.m_pSaturn != nullptr && bus.m_pSaturn->*chip != nullptr)
+        fn((bus.m_pSaturn->*chip).get());
     return Outcome::kDone;
 }
 
 // The area decode of 0x00000000-0x07FFFFFF (bit 29 already ignored by the caller).
 Outcome ReadArea(CMemoryBus& bus, uint32_t address, AccessSize size, uint32_t& value) {
-    CSaturn& m = *bus.m_pSaturn;
     CSh2* acc = Master(bus);
     const uint32_t o = address & 0xFFFFFF;
     value = 0;
@@ -70,47 +76,47 @@ Outcome ReadArea(CMemoryBus& bus, uint32_t address, AccessSize size, uint32_t& v
                     return Outcome::kUndecoded;
                 case 0x1:
                     if (o < 0x180000) {
-                        return WithChip(m.m_pSmpc, [&](CSmpc* c) {
+                        return WithChip(bus, &CSaturn::m_pSmpc, [&](CSmpc* c) {
                             value = smpc_read_register(c, acc, o, size) & 0xFFFF;
                         });
                     }
-                    return WithChip(m.m_pBackUpRam, [&](CBackUpRam* c) {
+                    return WithChip(bus, &CSaturn::m_pBackUpRam, [&](CBackUpRam* c) {
                         value = backup_read(c, acc, address & 0x7FFFF, size);
                     });
                 case 0x2:
-                    return WithChip(m.m_pWorkRamL, [&](CRamBlock* c) {
+                    return WithChip(bus, &CSaturn::m_pWorkRamL, [&](CRamBlock* c) {
                         value = ReadBlock(*c, address & 0xFFFFF, size);
                     });
                 default: return Outcome::kUndecoded;
             }
         case 1:
             if (o < 0x10) {
-                return WithChip(m.m_pMinit,
+                return WithChip(bus, &CSaturn::m_pMinit,
                                 [&](CRamBlock* c) { value = ReadBlock(*c, address & 0xF, size); });
             }
             if (o < 0x800000) {
-                return WithChip(m.m_pABusCsx, [&](CABusCsx* c) {
+                return WithChip(bus, &CSaturn::m_pABusCsx, [&](CABusCsx* c) {
                     value = csx_read(c, acc, address & 0x1FFFFFF, size);
                 });
             }
-            return WithChip(m.m_pSinit,
+            return WithChip(bus, &CSaturn::m_pSinit,
                             [&](CRamBlock* c) { value = ReadBlock(*c, address & 0xF, size); });
         case 2:
         case 3:
-            return WithChip(m.m_pABusCsx, [&](CABusCsx* c) {
+            return WithChip(bus, &CSaturn::m_pABusCsx, [&](CABusCsx* c) {
                 value = csx_read(c, acc, address & 0x1FFFFFF, size);
             });
         case 4:
-            return WithChip(m.m_pABusCsx,
+            return WithChip(bus, &CSaturn::m_pABusCsx,
                             [&](CABusCsx* c) { value = csx_read(c, acc, o, size); });
         case 5: {
             const uint32_t hi = o >> 16;
             if (hi < 0x80) {
-                return WithChip(m.m_pABusCsx,
+                return WithChip(bus, &CSaturn::m_pABusCsx,
                                 [&](CABusCsx* c) { value = csx_read(c, acc, o, size); });
             }
             if (hi < 0x90) {
-                return WithChip(m.m_pCdBlock, [&](CCdBlock* c) {
+                return WithChip(bus, &CSaturn::m_pCdBlock, [&](CCdBlock* c) {
                     value = cd_read_register(c, acc, address & 0xFFFFF, size);
                 });
             }
@@ -119,42 +125,42 @@ Outcome ReadArea(CMemoryBus& bus, uint32_t address, AccessSize size, uint32_t& v
                 return Outcome::kDone;
             }
             if (hi < 0xC0) {
-                return WithChip(m.m_pScsp, [&](CScsp* c) {
+                return WithChip(bus, &CSaturn::m_pScsp, [&](CScsp* c) {
                     value = scsp_read_sound_ram(c, acc, address & 0x1FFFFF, size);
                 });
             }
             if (hi < 0xC8) {
-                return WithChip(m.m_pVdp1, [&](CVdp1* c) {
+                return WithChip(bus, &CSaturn::m_pVdp1, [&](CVdp1* c) {
                     value = vdp1_read_vram(c, acc, address & 0x7FFFF, size);
                 });
             }
             if (hi < 0xCC) {
-                return WithChip(m.m_pVdp1, [&](CVdp1* c) {
+                return WithChip(bus, &CSaturn::m_pVdp1, [&](CVdp1* c) {
                     value = vdp1_read_framebuffer(c, acc, address & 0x7FFFF, size);
                 });
             }
             if (hi < 0xE0) {
-                return WithChip(m.m_pVdp1, [&](CVdp1* c) {
+                return WithChip(bus, &CSaturn::m_pVdp1, [&](CVdp1* c) {
                     value = vdp1_read_register(c, acc, address & 0x7FFFF, size);
                 });
             }
             if (hi < 0xF0) {
-                return WithChip(m.m_pVdp2, [&](CVdp2* c) {
+                return WithChip(bus, &CSaturn::m_pVdp2, [&](CVdp2* c) {
                     value = vdp2_read_vram(c, acc, address & 0xFFFFF, size);
                 });
             }
             if (hi < 0xF8) {
-                return WithChip(m.m_pVdp2, [&](CVdp2* c) {
+                return WithChip(bus, &CSaturn::m_pVdp2, [&](CVdp2* c) {
                     value = vdp2_read_cram(c, acc, address & 0x7FFFF, size);
                 });
             }
             if (hi < 0xFC) {
-                return WithChip(m.m_pVdp2, [&](CVdp2* c) {
+                return WithChip(bus, &CSaturn::m_pVdp2, [&](CVdp2* c) {
                     value = vdp2_read_register(c, acc, address & 0x1FFFF, size);
                 });
             }
             if (hi < 0xFE) return Outcome::kSilent;
-            return WithChip(m.m_pScu, [&](CScu* c) {
+            return WithChip(bus, &CSaturn::m_pScu, [&](CScu* c) {
                 value = scu_read_register(c, acc, address & 0x1FFFF, size);
             });
         }
@@ -165,7 +171,6 @@ Outcome ReadArea(CMemoryBus& bus, uint32_t address, AccessSize size, uint32_t& v
 }
 
 Outcome WriteArea(CMemoryBus& bus, uint32_t address, uint32_t value, AccessSize size) {
-    CSaturn& m = *bus.m_pSaturn;
     CSh2* acc = Master(bus);
     const uint32_t o = address & 0xFFFFFF;
     switch ((address >> 24) & 7) {
@@ -173,43 +178,44 @@ Outcome WriteArea(CMemoryBus& bus, uint32_t address, uint32_t value, AccessSize 
             switch (o >> 20) {
                 case 0x1:
                     if (o < 0x180000) {
-                        return WithChip(m.m_pSmpc, [&](CSmpc* c) {
+                        return WithChip(bus, &CSaturn::m_pSmpc, [&](CSmpc* c) {
                             smpc_write_register(c, acc, o, value, size);
                         });
                     }
-                    return WithChip(m.m_pBackUpRam, [&](CBackUpRam* c) {
+                    return WithChip(bus, &CSaturn::m_pBackUpRam, [&](CBackUpRam* c) {
                         backup_write(c, acc, address & 0x7FFFF, value, size);
                     });
                 case 0x2:
-                    return WithChip(m.m_pWorkRamL, [&](CRamBlock* c) {
+                    return WithChip(bus, &CSaturn::m_pWorkRamL, [&](CRamBlock* c) {
                         WriteBlock(*c, address & 0xFFFFF, value, size);
                     });
                 default: return Outcome::kUndecoded;  // BIOS and holes
             }
         case 1:
             if (o < 0x10) {
-                return WithChip(m.m_pMinit,
+                return WithChip(bus, &CSaturn::m_pMinit,
                                 [&](CRamBlock* c) { WriteBlock(*c, address & 0xF, value, size); });
             }
             if (o < 0x800000) return Outcome::kSilent;
-            return WithChip(m.m_pSinit,
+            return WithChip(bus, &CSaturn::m_pSinit,
                             [&](CRamBlock* c) { WriteBlock(*c, address & 0xF, value, size); });
         case 2:
         case 3:
-            return WithChip(m.m_pABusCsx, [&](CABusCsx* c) {
+            return WithChip(bus, &CSaturn::m_pABusCsx, [&](CABusCsx* c) {
                 csx_write(c, acc, address & 0x1FFFFFF, value, size);
             });
         case 4:
-            return WithChip(m.m_pABusCsx, [&](CABusCsx* c) { csx_write(c, acc, o, value, size); });
+            return WithChip(bus, &CSaturn::m_pABusCsx,
+                            [&](CABusCsx* c) { csx_write(c, acc, o, value, size); });
         case 5: {
             const uint32_t hi = o >> 16;
             if (hi < 0x80) {
-                return WithChip(m.m_pABusCsx, [&](CABusCsx* c) {
+                return WithChip(bus, &CSaturn::m_pABusCsx, [&](CABusCsx* c) {
                     csx_write(c, acc, address & 0x1FFFFFF, value, size);
                 });
             }
             if (hi < 0x90) {
-                return WithChip(m.m_pCdBlock, [&](CCdBlock* c) {
+                return WithChip(bus, &CSaturn::m_pCdBlock, [&](CCdBlock* c) {
                     cd_write_register(c, acc, address & 0xFFFFF, value, size);
                 });
             }
@@ -218,43 +224,43 @@ Outcome WriteArea(CMemoryBus& bus, uint32_t address, uint32_t value, AccessSize 
                 return Outcome::kDone;
             }
             if (hi < 0xC0) {
-                return WithChip(m.m_pScsp, [&](CScsp* c) {
+                return WithChip(bus, &CSaturn::m_pScsp, [&](CScsp* c) {
                     scsp_write_sound_ram(c, acc, address & 0x1FFFFF, value, size);
                 });
             }
             if (hi < 0xC8) {
-                return WithChip(m.m_pVdp1, [&](CVdp1* c) {
+                return WithChip(bus, &CSaturn::m_pVdp1, [&](CVdp1* c) {
                     WriteBlock(*c->m_pVram, address & 0x7FFFF, value, size);
                 });
             }
             if (hi < 0xCC) {
-                return WithChip(m.m_pVdp1, [&](CVdp1* c) {
+                return WithChip(bus, &CSaturn::m_pVdp1, [&](CVdp1* c) {
                     vdp1_write_framebuffer(c, acc, address & 0x7FFFF, value, size);
                 });
             }
             if (hi < 0xD0) return Outcome::kUndecoded;
             if (hi < 0xE0) {
-                return WithChip(m.m_pVdp1, [&](CVdp1* c) {
+                return WithChip(bus, &CSaturn::m_pVdp1, [&](CVdp1* c) {
                     vdp1_write_register(c, acc, address & 0xFFFFF, value, size);
                 });
             }
             if (hi < 0xF0) {
-                return WithChip(m.m_pVdp2, [&](CVdp2* c) {
+                return WithChip(bus, &CSaturn::m_pVdp2, [&](CVdp2* c) {
                     WriteBlock(*c->m_pVram, address & 0xFFFFF, value, size);
                 });
             }
             if (hi < 0xF8) {
-                return WithChip(m.m_pVdp2, [&](CVdp2* c) {
+                return WithChip(bus, &CSaturn::m_pVdp2, [&](CVdp2* c) {
                     vdp2_write_cram(c, acc, address & 0x7FFFF, value, size);
                 });
             }
             if (hi < 0xFC) {
-                return WithChip(m.m_pVdp2, [&](CVdp2* c) {
+                return WithChip(bus, &CSaturn::m_pVdp2, [&](CVdp2* c) {
                     vdp2_write_register(c, acc, address & 0x1FFFF, value, size);
                 });
             }
             if (hi < 0xFE) return Outcome::kSilent;
-            return WithChip(m.m_pScu, [&](CScu* c) {
+            return WithChip(bus, &CSaturn::m_pScu, [&](CScu* c) {
                 scu_write_register(c, acc, address & 0x1FFFF, value, size);
             });
         }
@@ -268,15 +274,15 @@ Outcome ReadOnChip(CMemoryBus& bus, uint32_t address, AccessSize size, uint32_t&
     const uint32_t r = address & 0xFFFF;
     if (master != nullptr) {
         if (r == 0xFE71 || r == 0xFE72 || (r >= 0xFF80 && r <= 0xFFB0)) {
-            value = sh2_dmac_read_register(master->m_pDmac, address, size);
+            value = sh2_dmac_read_register(master->m_pDmac.get(), address, size);
             return Outcome::kDone;
         }
         if (r >= 0xFE10 && r <= 0xFE19) {
-            value = sh2_frt_read_register(master->m_pFrt, address, size);
+            value = sh2_frt_read_register(master->m_pFrt.get(), address, size);
             return Outcome::kDone;
         }
         if (r >= 0xFF00 && r <= 0xFF14) {
-            value = sh2_divu_read_register(master->m_pDivu, address, size);
+            value = sh2_divu_read_register(master->m_pDivu.get(), address, size);
             return Outcome::kDone;
         }
     }
@@ -289,15 +295,15 @@ Outcome WriteOnChip(CMemoryBus& bus, uint32_t address, uint32_t value, AccessSiz
     const uint32_t r = address & 0xFFFF;
     if (master != nullptr) {
         if (r == 0xFE71 || r == 0xFE72 || (r >= 0xFF80 && r <= 0xFFB0)) {
-            sh2_dmac_write_register(master->m_pDmac, address, value, size);
+            sh2_dmac_write_register(master->m_pDmac.get(), address, value, size);
             return Outcome::kDone;
         }
         if (r >= 0xFE10 && r <= 0xFE19) {
-            sh2_frt_write_register(master->m_pFrt, address, value, size);
+            sh2_frt_write_register(master->m_pFrt.get(), address, value, size);
             return Outcome::kDone;
         }
         if (r >= 0xFF00 && r <= 0xFF14) {
-            sh2_divu_write_register(master->m_pDivu, address, value, size);
+            sh2_divu_write_register(master->m_pDivu.get(), address, value, size);
             return Outcome::kDone;
         }
     }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "machine/access_size.h"
 #include "machine/ram_block.h"
@@ -15,12 +16,15 @@ public:
     static constexpr uint32_t kBiosSize = 0x80000;
     static constexpr uint32_t kOnChipSize = 0xFFFF;
 
+    // The machine may be null (tests and benchmarks of a lone CPU): the bus is guarded, so that
+    // only what the bus holds itself is memory and every chip's area reads 0 and drops writes,
+    // as before Power On.
     explicit CMemoryBus(CSaturn* saturn);
     ~CMemoryBus() override;
 
     CSaturn* m_pSaturn;
     uint8_t m_abBios[kBiosSize];
-    CRamBlock* m_pOnChip;
+    const std::unique_ptr<CRamBlock> m_pOnChip;
 };
 
 uint32_t bus_read_slow(CMemoryBus& bus, uint32_t address, AccessSize size);

@@ -9,12 +9,17 @@
 
 class CRamBlock {
 public:
-    explicit CRamBlock(uint32_t size) : m_pData(new uint8_t[size]()), m_nSize(size) {}
-    virtual ~CRamBlock() { delete[] m_pData; }
+    explicit CRamBlock(uint32_t size)
+        : m_data(std::make_unique<uint8_t[]>(size)), m_pData(m_data.get()), m_nSize(size) {}
+    virtual ~CRamBlock() = default;
     CRamBlock(const CRamBlock&) = delete;
     CRamBlock& operator=(const CRamBlock&) = delete;
 
-    uint8_t* m_pData;
+private:
+    const std::unique_ptr<uint8_t[]> m_data;
+
+public:
+    uint8_t* const m_pData;  // the owned bytes
     uint32_t m_nSize;
 };
 

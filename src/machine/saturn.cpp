@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "cd/cd_block.h"
@@ -11,6 +12,7 @@
 #include "machine/memory_bus.h"
 #include "machine/ram_block.h"
 #include "machine/video_timing.h"
+#include "platform/host_file.h"
 #include "platform/platform.h"
 #include "scu/scu.h"
 #include "sh2/sh2.h"
@@ -31,51 +33,63 @@ constexpr int32_t kReportPeriod = 26687500;
 constexpr int32_t kV03FirstCommand = 93312;
 constexpr int32_t kV03CommandPeriod = 100000;
 constexpr int32_t kV03FramePeriod = 444791;
-
-template <typename T>
-void DeleteAndClear(T*& p) {
-    delete p;
-    p = nullptr;
-}
 }  // namespace
 
 CSaturn::CSaturn(const std::string& biosPath, Variant variant)
     : m_strBiosPath(biosPath),
       m_variant(variant),
-      m_pSettings(new CSettings),
+      m_pSettings(std::make_unique<CSettings>()),
       m_nPowerOffDelayMs(variant == Variant::V03 ? 1000 : 500) {
     m_pSettings->ReadSettings();
 }
 
+template <typename Fn>
+void CSaturn::ForEachChip(Fn fn) {
+    fn(m_pBus, m_pMasterSh2, m_pSlaveSh2, m_pSmpc, m_pScu, m_pVdp1, m_pVdp2, m_pTiming, m_pScsp,
+       m_pWorkRamL, m_pMinit, m_pSinit, m_pMc68k, m_pCdBlock, m_pABusCsx, m_pBackUpRam);
+}
+
+void CSaturn::DeleteChips() {
+    ForEachChip([](auto&... chips) { (chips.reset(), ...); });
+}
+
 CSaturn::~CSaturn() {
     PowerOff();
-    if (!m_thread.Joinable()) DeleteChips();  // never delete what a live thread still uses
-    delete m_pSettings;
+    if (m_thread.Joinable()) {
+        // The thread's end was not confirmed: never delete what it may still use.
+        ForEachChip([](auto&... chips) { (static_cast<void>(chips.release()), ...); });
+    } else {
+        DeleteChips();
+    }
 }
 
 int CSaturn::PowerOn(bool startThread) {
     if (IsPoweredOn()) return 0;
+    // A machine powered off before starts a new loop: no stop request, no loop state kept.
+    m_bStopRequest.store(0);
+    m_loop = LoopState{};
     LogPrintf("**** Saturn Power [ON] ****\r\n");
-    m_pBus = new CMemoryBus(this);
+    m_pBus = std::make_unique<CMemoryBus>(this);
     LogPrintf("\r\nPrimary Cpu ---\r\n");
-    m_pMasterSh2 = new CSh2(m_pBus);
+    m_pMasterSh2 = std::make_unique<CSh2>(m_pBus.get());
     LogPrintf("\r\nSecondary Cpu ---\r\n");
-    m_pSlaveSh2 = new CSh2(m_pBus);
-    m_pSmpc = new CSmpc(this);
-    m_pScu = new CScu(this);
-    m_pVdp1 = new CVdp1(this);
-    m_pVdp2 = new CVdp2(m_variant);
-    m_pTiming = new CVideoTiming(this);
-    m_pScsp = new CScsp;
-    if (m_variant == Variant::V06) m_pCdBlock = new CCdBlock(m_variant);
-    m_pMc68k = new CMc68k(m_pScsp->m_pSoundRam, m_variant);
-    m_pABusCsx = new CABusCsx;
-    m_pWorkRamL = new CRamBlock(0x100000);
-    m_pMinit = new CRamBlock(4);
-    m_pSinit = new CRamBlock(4);
-    if (m_variant == Variant::V03) m_pCdBlock = new CCdBlock(m_variant);
-    m_pBackUpRam = new CBackUpRam("bakup.ram");
+    m_pSlaveSh2 = std::make_unique<CSh2>(m_pBus.get());
+    m_pSmpc = std::make_unique<CSmpc>(this);
+    m_pScu = std::make_unique<CScu>(this);
+    m_pVdp1 = std::make_unique<CVdp1>(this);
+    m_pVdp2 = std::make_unique<CVdp2>(m_variant);
+    m_pTiming = std::make_unique<CVideoTiming>(this);
+    m_pScsp = std::make_unique<CScsp>();
+    if (m_variant == Variant::V06) m_pCdBlock = std::make_unique<CCdBlock>(m_variant);
+    m_pMc68k = std::make_unique<CMc68k>(m_pScsp->m_pSoundRam.get(), m_variant);
+    m_pABusCsx = std::make_unique<CABusCsx>();
+    m_pWorkRamL = std::make_unique<CRamBlock>(0x100000);
+    m_pMinit = std::make_unique<CRamBlock>(4);
+    m_pSinit = std::make_unique<CRamBlock>(4);
+    if (m_variant == Variant::V03) m_pCdBlock = std::make_unique<CCdBlock>(m_variant);
+    m_pBackUpRam = std::make_unique<CBackUpRam>(kBackUpRamFile);
     ApplySettings();
+    ReportDataFiles();
     if (LoadBios() != 1) return 0;
     sh2_power_on_reset(*m_pMasterSh2);
     sh2_power_on_reset(*m_pSlaveSh2);
@@ -100,36 +114,41 @@ void CSaturn::PowerOff() {
     if (m_variant == Variant::V06) LogPrintf("**** Saturn Power [OFF] ****\r\n");
 }
 
-void CSaturn::DeleteChips() {
-    DeleteAndClear(m_pBus);
-    DeleteAndClear(m_pMasterSh2);
-    DeleteAndClear(m_pSlaveSh2);
-    DeleteAndClear(m_pSmpc);
-    DeleteAndClear(m_pScu);
-    DeleteAndClear(m_pVdp1);
-    DeleteAndClear(m_pVdp2);
-    DeleteAndClear(m_pTiming);
-    DeleteAndClear(m_pScsp);
-    DeleteAndClear(m_pWorkRamL);
-    DeleteAndClear(m_pMinit);
-    DeleteAndClear(m_pSinit);
-    DeleteAndClear(m_pMc68k);
-    DeleteAndClear(m_pCdBlock);
-    DeleteAndClear(m_pABusCsx);
-    DeleteAndClear(m_pBackUpRam);
+// One line for the data files that could be neither opened nor created in the current directory
+// (the machine runs without them), and one for a settings file that exists but cannot be read.
+void CSaturn::ReportDataFiles() {
+    const CSettings& settings = *m_pSettings;
+    std::string files;
+    auto name = [&files](bool notCreated, const std::string& file) {
+        if (notCreated) files += (files.empty() ? "\"" : ", \"") + file + "\"";
+    };
+    name(settings.m_fileState == CSettings::FileState::kNotCreated, CSettings::FileName());
+    name(m_pBackUpRam->m_bNotCreated, kBackUpRamFile);
+    name(m_pSmpc->m_bSmemNotCreated != 0, CSmpc::kSmemFile);
+    if (!files.empty()) {
+        LogPrintf(
+            "The current directory \"%s\" cannot be written: %s can be neither opened nor "
+            "created\r\n",
+            platform::CurrentDirectory().c_str(), files.c_str());
+    }
+    if (settings.m_fileState == CSettings::FileState::kUnreadable) {
+        LogPrintf(
+            "Cannot read the settings file \"%s\" (%s): the default settings serve, the file "
+            "is kept\r\n",
+            CSettings::FileName().c_str(), std::strerror(settings.m_nFileError));
+    }
 }
 
 int CSaturn::LoadBios() {
-    FILE* f = std::fopen(m_strBiosPath.c_str(), "rb");
-    std::vector<uint8_t> image;
+    // Only a regular file: a FIFO or a device could block or never end.
+    FILE* f = platform::OpenRegularFile(m_strBiosPath, "rb");
+    std::vector<uint8_t> image(CMemoryBus::kBiosSize + 1);  // one byte more tells a longer file
+    size_t got = 0;
     bool readable = f != nullptr;
+    int64_t size = -1;
     if (readable) {
-        // Read whole; a directory or unreadable file counts as one that cannot be opened.
-        uint8_t chunk[65536];
-        size_t got;
-        while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
-            image.insert(image.end(), chunk, chunk + got);
-        }
+        size = platform::FileSize(f);
+        got = std::fread(image.data(), 1, image.size(), f);
         readable = !std::ferror(f);
         std::fclose(f);
     }
@@ -138,11 +157,12 @@ int CSaturn::LoadBios() {
         return 0;
     }
     LogPrintf("File: [%s]\r\n", m_strBiosPath.c_str());
-    const size_t fit = std::min<size_t>(image.size(), CMemoryBus::kBiosSize);
+    const size_t fit = std::min<size_t>(got, CMemoryBus::kBiosSize);
     for (size_t i = 0; i < fit; ++i) bus_store_bios_byte(*m_pBus, uint32_t(i), image[i]);
-    if (image.size() > fit) {
-        LogPrintf("BIOS file is %zu bytes: only the first %u were loaded, the rest was ignored\r\n",
-                  image.size(), CMemoryBus::kBiosSize);
+    if (got > fit) {
+        LogPrintf(
+            "BIOS file is %lld bytes: only the first %u were loaded, the rest was ignored\r\n",
+            static_cast<long long>(std::max<int64_t>(size, int64_t(got))), CMemoryBus::kBiosSize);
     }
     return 1;
 }
@@ -183,7 +203,7 @@ void CSaturn::SlaveOn() {
 void CSaturn::SlaveOff() { m_bSlaveOn.store(0); }
 
 void CSaturn::RaiseInterrupt(uint32_t vector, uint32_t level) {
-    sh2_intc_request(m_pMasterSh2->m_pIntc, uint8_t(vector), uint8_t(level));
+    sh2_intc_request(m_pMasterSh2->m_pIntc.get(), uint8_t(vector), uint8_t(level));
 }
 
 void CSaturn::SetBreakPoints(const CBreakPointList& list) {
@@ -334,18 +354,18 @@ int CSaturn::RunLoop(int64_t budget, bool threaded) {
         if constexpr (V == Variant::V06) {
             if (m_bSlaveOn.load(std::memory_order_relaxed)) sh2_step(*m_pSlaveSh2);
             if (s.scuCountdown-- <= 0) {
-                scu_step(m_pScu);
+                scu_step(m_pScu.get());
                 if (m_pMc68k->m_bSoundOn) m_pMc68k->m68k_step();
                 s.scuCountdown = kScuPeriod;
                 ++m_stats.scuSteps;
             }
             if (s.cdCountdown-- <= 0) {
-                cd_process_command(m_pCdBlock);
+                cd_process_command(m_pCdBlock.get());
                 s.cdCountdown = kCdPeriod;
                 ++m_stats.cdSteps;
             }
             if (s.smpcCountdown-- <= 0) {
-                smpc_process_command(m_pSmpc);
+                smpc_process_command(m_pSmpc.get());
                 s.smpcCountdown = kSmpcPeriod;
                 ++m_stats.smpcSteps;
             }
@@ -357,13 +377,13 @@ int CSaturn::RunLoop(int64_t budget, bool threaded) {
             if (m_pTiming->m_nSlotCountdown != -1) m_pTiming->Tick();
         } else {
             if ((s.iterations & 1) == 0) {
-                scu_step(m_pScu);
+                scu_step(m_pScu.get());
                 if (m_pMc68k->m_bSoundOn) m_pMc68k->m68k_step();
                 ++m_stats.scuSteps;
             }
             if (--s.cdCountdown <= 0) {
-                cd_process_command(m_pCdBlock);
-                smpc_process_command(m_pSmpc);
+                cd_process_command(m_pCdBlock.get());
+                smpc_process_command(m_pSmpc.get());
                 s.cdCountdown = kV03CommandPeriod;
                 ++m_stats.cdSteps;
                 ++m_stats.smpcSteps;

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -35,6 +36,8 @@ public:
     static constexpr int kLoopStopped = -3;
     static constexpr int kLoopBudgetSpent = 1;
     static constexpr int kLoopPausedWaiting = 2;
+    // The backup RAM's file, in the current directory.
+    static constexpr const char* kBackUpRamFile = "bakup.ram";
 
     explicit CSaturn(const std::string& biosPath, Variant variant = Variant::V06);
     virtual ~CSaturn();
@@ -43,6 +46,7 @@ public:
 
     // Builds the chips, loads the BIOS, resets both CPUs and starts the emulation thread (or,
     // with startThread false, leaves the loop to RunIterations). Returns 1 when the BIOS loaded.
+    // A machine that was powered off can be powered on again: its loop starts afresh.
     int PowerOn(bool startThread = true);
     // Stops the loop, joins the thread and deletes every chip. Safe to call more than once.
     void PowerOff();
@@ -85,27 +89,29 @@ public:
     const LoopStats& Stats() const { return m_stats; }
 
     bool IsPoweredOn() const { return m_pBus != nullptr; }
+    // Power Off has asked the loop to end (long guest work checks it now and then).
+    bool StopRequested() const { return m_bStopRequest.load(std::memory_order_relaxed) != 0; }
     bool ThreadRunning() const { return m_thread.Joinable() && !m_thread.Finished(); }
 
     const std::string m_strBiosPath;
     const Variant m_variant;
-    CMemoryBus* m_pBus = nullptr;
-    CSh2* m_pMasterSh2 = nullptr;
-    CSh2* m_pSlaveSh2 = nullptr;
-    CSmpc* m_pSmpc = nullptr;
-    CScu* m_pScu = nullptr;
-    CScsp* m_pScsp = nullptr;
-    CMc68k* m_pMc68k = nullptr;
-    CVdp1* m_pVdp1 = nullptr;
-    CVdp2* m_pVdp2 = nullptr;
-    CABusCsx* m_pABusCsx = nullptr;
-    CBackUpRam* m_pBackUpRam = nullptr;
-    CRamBlock* m_pWorkRamL = nullptr;
-    CRamBlock* m_pMinit = nullptr;
-    CRamBlock* m_pSinit = nullptr;
-    CCdBlock* m_pCdBlock = nullptr;
-    CVideoTiming* m_pTiming = nullptr;
-    CSettings* m_pSettings;
+    std::unique_ptr<CMemoryBus> m_pBus;
+    std::unique_ptr<CSh2> m_pMasterSh2;
+    std::unique_ptr<CSh2> m_pSlaveSh2;
+    std::unique_ptr<CSmpc> m_pSmpc;
+    std::unique_ptr<CScu> m_pScu;
+    std::unique_ptr<CScsp> m_pScsp;
+    std::unique_ptr<CMc68k> m_pMc68k;
+    std::unique_ptr<CVdp1> m_pVdp1;
+    std::unique_ptr<CVdp2> m_pVdp2;
+    std::unique_ptr<CABusCsx> m_pABusCsx;
+    std::unique_ptr<CBackUpRam> m_pBackUpRam;
+    std::unique_ptr<CRamBlock> m_pWorkRamL;
+    std::unique_ptr<CRamBlock> m_pMinit;
+    std::unique_ptr<CRamBlock> m_pSinit;
+    std::unique_ptr<CCdBlock> m_pCdBlock;
+    std::unique_ptr<CVideoTiming> m_pTiming;
+    const std::unique_ptr<CSettings> m_pSettings;
 
     std::atomic<uint8_t> m_bTraceOnBreak{1};
     std::atomic<uint8_t> m_bSlaveOn{0};
@@ -137,6 +143,10 @@ private:
     void TimingReport();
     void TakeBreakPoints();
     bool PausedWait(bool threaded);
+    void ReportDataFiles();
+    // Calls fn with every chip owner, in the order Power Off deletes them.
+    template <typename Fn>
+    void ForEachChip(Fn fn);
     void DeleteChips();
     void ServeMemoryRead();
 

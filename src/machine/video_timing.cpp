@@ -19,9 +19,9 @@ constexpr uint32_t kIntSpriteDrawEndV03 = 0x1000;
 }  // namespace
 
 CVideoTiming::CVideoTiming(CSaturn* saturn)
-    : m_pScu(saturn->m_pScu),
-      m_pVdp2(saturn->m_pVdp2),
-      m_pVdp1(saturn->m_pVdp1),
+    : m_pScu(saturn->m_pScu.get()),
+      m_pVdp2(saturn->m_pVdp2.get()),
+      m_pVdp1(saturn->m_pVdp1.get()),
       m_variant(saturn->m_variant) {}
 
 void CVideoTiming::OnVBlankOut() {

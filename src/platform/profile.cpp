@@ -1,12 +1,19 @@
 #include "platform/profile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
-#include <fstream>
+#include <filesystem>
 #include <sstream>
 #include <vector>
+
+#include "platform/host_file.h"
 
 namespace platform {
 
@@ -27,15 +34,85 @@ bool EqualNoCase(const std::string& a, const std::string& b) {
            });
 }
 
-bool ReadLines(const std::string& file, std::vector<std::string>& lines) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return false;
+enum class FileRead { kRead, kMissing, kUnreadable };
+
+// Lines of a regular file. A FIFO, device or directory counts as unreadable, never waited on.
+FileRead ReadLines(const std::string& file, std::vector<std::string>& lines) {
+    FILE* f = OpenRegularFile(file, "rb");
+    if (f == nullptr) return errno == ENOENT ? FileRead::kMissing : FileRead::kUnreadable;
+    std::string text;
+    char chunk[4096];
+    size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) text.append(chunk, got);
+    const bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    if (failed) return FileRead::kUnreadable;
+    std::istringstream in(text);
     std::string line;
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         lines.push_back(line);
     }
+    return FileRead::kRead;
+}
+
+bool WriteAll(int fd, const std::string& text) {
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += size_t(n);
+    }
     return true;
+}
+
+bool WriteAndClose(int fd, const std::string& text) {
+    const bool written = WriteAll(fd, text);
+    return close(fd) == 0 && written;
+}
+
+// Writes the whole text over an existing file. Beside it and renamed over it (all or nothing)
+// when the new file would be the same file to its user: same owner, group and mode, one link, and
+// the link target (not the link) replaced. Otherwise in place, keeping all the file is.
+bool ReplaceText(const std::string& file, const std::string& text) {
+    std::error_code ec;
+    const std::string target = std::filesystem::canonical(file, ec).string();
+    if (ec) return false;
+    // A file that cannot be written stays as it is.
+    const int probe = open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (probe < 0) return false;
+    struct stat old {};
+    const bool regular = fstat(probe, &old) == 0 && S_ISREG(old.st_mode);
+    close(probe);
+    if (!regular) return false;
+
+    std::string temp = target + ".XXXXXX";
+    const int fd = old.st_nlink == 1 ? mkstemp(temp.data()) : -1;
+    if (fd >= 0) {
+        struct stat made {};
+        const bool same = fstat(fd, &made) == 0 && made.st_uid == old.st_uid &&
+                          made.st_gid == old.st_gid && fchmod(fd, old.st_mode & 07777) == 0;
+        if (same) {
+            if (WriteAndClose(fd, text) && std::rename(temp.c_str(), target.c_str()) == 0) {
+                return true;
+            }
+            std::remove(temp.c_str());
+            return false;
+        }
+        close(fd);
+        std::remove(temp.c_str());
+    }
+    const int in = open(target.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
+    return in >= 0 && WriteAndClose(in, text);
+}
+
+bool CreateText(const std::string& file, const std::string& text) {
+    const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    if (WriteAndClose(fd, text)) return true;
+    std::remove(file.c_str());
+    return false;
 }
 
 // "[name]" lines open sections; returns the trimmed name or false.
@@ -59,7 +136,7 @@ bool KeyValue(const std::string& line, std::string& key, std::string& value) {
 bool Lookup(const std::string& section, const std::string& key, const std::string& file,
             std::string& value) {
     std::vector<std::string> lines;
-    if (!ReadLines(file, lines)) return false;
+    if (ReadLines(file, lines) != FileRead::kRead) return false;
     bool inSection = false;
     for (const std::string& line : lines) {
         std::string name, k, v;
@@ -103,7 +180,8 @@ int GetPrivateProfileInt(const std::string& section, const std::string& key, int
 bool WritePrivateProfileString(const std::string& section, const std::string& key,
                                const std::string& value, const std::string& file) {
     std::vector<std::string> lines;
-    ReadLines(file, lines);  // a missing file starts empty
+    const FileRead read = ReadLines(file, lines);     // a missing file starts empty
+    if (read == FileRead::kUnreadable) return false;  // never replace what could not be read
 
     bool inSection = false, done = false;
     size_t sectionEnd = std::string::npos;  // index after the section's last key line
@@ -131,23 +209,9 @@ bool WritePrivateProfileString(const std::string& section, const std::string& ke
         }
     }
 
-    // Write beside the file and rename over it, so a failed write never loses the old file.
-    const std::string temp = file + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        for (const std::string& line : lines) out << line << '\n';
-        out.flush();
-        if (!out) {
-            std::remove(temp.c_str());
-            return false;
-        }
-    }
-    if (std::rename(temp.c_str(), file.c_str()) != 0) {
-        std::remove(temp.c_str());
-        return false;
-    }
-    return true;
+    std::string text;
+    for (const std::string& line : lines) text += line + '\n';
+    return read == FileRead::kMissing ? CreateText(file, text) : ReplaceText(file, text);
 }
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 // Private-profile (INI) settings files: sections and keys matched without regard to case,
 // other sections and keys kept on write, values trimmed, "\n" written and "\n" or "\r\n" read.
+// Only regular files are read or written: a FIFO, a device or a directory reads as unreadable.
 #pragma once
 
 #include <string>
@@ -15,6 +16,8 @@ std::string GetPrivateProfileString(const std::string& section, const std::strin
 int GetPrivateProfileInt(const std::string& section, const std::string& key, int def,
                          const std::string& file);
 // Writes key=value into section, creating the file and section when missing. False on failure.
+// A file that exists but cannot be read, or cannot be written, stays as it is. A link is written
+// through to its target; the file keeps its mode, owner and links.
 bool WritePrivateProfileString(const std::string& section, const std::string& key,
                                const std::string& value, const std::string& file);
 

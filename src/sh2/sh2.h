@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <memory>
 
 #include "machine/access_size.h"
 #include "machine/memory_bus.h"
@@ -39,10 +40,10 @@ public:
     CSh2& operator=(const CSh2&) = delete;
 
     CMemoryBus* m_pBus;
-    CSh2Dmac* m_pDmac = nullptr;
-    CSh2Intc* m_pIntc = nullptr;
-    CSh2Frt* m_pFrt = nullptr;
-    CSh2Divu* m_pDivu = nullptr;
+    std::unique_ptr<CSh2Dmac> m_pDmac;
+    std::unique_ptr<CSh2Intc> m_pIntc;
+    std::unique_ptr<CSh2Frt> m_pFrt;
+    std::unique_ptr<CSh2Divu> m_pDivu;
 
     uint32_t R[16] = {};
     uint32_t SR = 0;

@@ -44,19 +44,14 @@ CSh2::CSh2(CMemoryBus* bus) : m_pBus(bus), m_variant(MachineVariant(bus)) {
     m_pWorkRamH = bus != nullptr ? bus->m_pData : nullptr;
     if (m_variant == Variant::V03) m_nOnChipTick = m_nOnChipPeriod = 1;
     sh2_build_decode_table(*this);
-    m_pDmac = new CSh2Dmac(this);
-    m_pIntc = new CSh2Intc(this);
-    m_pFrt = new CSh2Frt(this);
-    m_pDivu = new CSh2Divu(m_variant);
+    m_pDmac = std::make_unique<CSh2Dmac>(this);
+    m_pIntc = std::make_unique<CSh2Intc>(this);
+    m_pFrt = std::make_unique<CSh2Frt>(this);
+    m_pDivu = std::make_unique<CSh2Divu>(m_variant);
     m_pDivu->m_pCpu = this;
 }
 
-CSh2::~CSh2() {
-    delete m_pDmac;
-    delete m_pIntc;
-    delete m_pFrt;
-    delete m_pDivu;
-}
+CSh2::~CSh2() = default;
 
 Sh2Snapshot sh2_snapshot(const CSh2& cpu) {
     Sh2Snapshot s;

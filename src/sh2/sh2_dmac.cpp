@@ -1,7 +1,8 @@
 // The on-chip DMA controller: two memory-to-memory channels. A channel's whole transfer runs
-// inside one on-chip tick of its processor.
+// inside one on-chip tick of its processor, unless Power Off asks the machine to stop.
 #include "machine/host/host.h"
 #include "machine/memory_bus.h"
+#include "machine/saturn.h"
 #include "sh2/sh2.h"
 #include "sh2/sh2_onchip.h"
 
@@ -17,6 +18,8 @@ constexpr uint32_t kDmaorNmif = 0x0002;
 constexpr uint32_t kDmaorAe = 0x0004;
 
 constexpr uint32_t kTcrMask = 0x00FFFFFF;
+// A transfer looks for Power Off's stop request after this many units.
+constexpr uint32_t kStopCheckUnits = 4096;
 
 // The register that an address's low 12 bits name, or null.
 uint32_t* Register32(CSh2Dmac& d, uint32_t address) {
@@ -68,7 +71,12 @@ int sh2_dmac_run_channel(CSh2Dmac& dmac, int index) {
     // TCR is a 24-bit down-counter: a count of N moves N units and wraps it to 0xFFFFFF. A
     // 16-byte unit counts four; a count that runs out inside one ends the transfer at 0.
     uint32_t tcr = ch.TCR & kTcrMask;
-    for (;;) {
+    const CSaturn* machine = bus.m_pSaturn;
+    for (uint32_t units = 1;; ++units) {
+        if (units % kStopCheckUnits == 0 && machine != nullptr && machine->StopRequested()) {
+            ch.TCR = tcr;  // the machine is going away: the transfer ends where it is
+            return 1;
+        }
         const uint32_t taken = tcr;
         tcr = (tcr - 1) & kTcrMask;
         if (taken == 0) break;

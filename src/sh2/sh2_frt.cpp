@@ -84,21 +84,21 @@ void sh2_frt_period(CSh2Frt& frt) {
             frt.FTCSR &= uint8_t(~kOcfa);
             if (interrupts && (frt.TIER & kOciae)) {
                 const uint32_t vcrc = bus_read_onchip(*cpu.m_pBus, kVcrc, ACCESS_WORD);
-                sh2_intc_request(cpu.m_pIntc, uint8_t(vcrc & 0x7F), kTimerLevel);
+                sh2_intc_request(cpu.m_pIntc.get(), uint8_t(vcrc & 0x7F), kTimerLevel);
             }
         }
         if (frt.FTCSR & kOcfb) {
             frt.FTCSR &= uint8_t(~kOcfb);
             if (interrupts && (frt.TIER & kOcibe)) {
                 const uint32_t vcrc = bus_read_onchip(*cpu.m_pBus, kVcrc, ACCESS_WORD);
-                sh2_intc_request(cpu.m_pIntc, uint8_t(vcrc & 0x7F), kTimerLevel);
+                sh2_intc_request(cpu.m_pIntc.get(), uint8_t(vcrc & 0x7F), kTimerLevel);
             }
         }
         if (frt.FTCSR & kOvf) {
             frt.FTCSR &= uint8_t(~kOvf);
             if (interrupts && (frt.TIER & kOvie)) {
                 const uint32_t vcrd = bus_read_onchip(*cpu.m_pBus, kVcrd, ACCESS_WORD);
-                sh2_intc_request(cpu.m_pIntc, uint8_t((vcrd >> 8) & 0x7F), kTimerLevel);
+                sh2_intc_request(cpu.m_pIntc.get(), uint8_t((vcrd >> 8) & 0x7F), kTimerLevel);
             }
         }
     }

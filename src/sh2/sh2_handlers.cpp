@@ -527,11 +527,25 @@ void sh2_tas(CSh2& c) {
     Next(c);
 }
 
-void sh2_trapa(CSh2& c) {
+// SR and the return address go onto the stack, then the vector is taken at once.
+void TakeException(CSh2& c, uint32_t vector, uint32_t returnPc) {
     uint32_t& sp = c.R[15];
     sp -= 4;
     Store32(c, sp, c.SR);
     sp -= 4;
-    Store32(c, sp, c.PC + 2);
-    c.PC = Load32(c, c.VBR + Imm8(c) * 4);
+    Store32(c, sp, returnPc);
+    c.PC = Load32(c, c.VBR + vector * 4);
+}
+
+constexpr uint32_t kVectorSlotIllegal = 6;
+
+void sh2_trapa(CSh2& c) {
+    if (c.m_nDelaySlot != 0) {
+        // In a delay slot TRAPA is a slot-illegal instruction: the branch is dropped and its own
+        // address is stacked.
+        c.m_nDelaySlot = 0;
+        TakeException(c, kVectorSlotIllegal, c.PC - 2);
+        return;
+    }
+    TakeException(c, Imm8(c), c.PC + 2);
 }

@@ -6,6 +6,7 @@
 
 #include "machine/host/host.h"
 #include "machine/saturn.h"
+#include "platform/host_file.h"
 #include "scu/scu.h"
 #include "sh2/sh2.h"
 #include "sound/mc68k.h"
@@ -137,7 +138,7 @@ void EndIntback(CSmpc* s) {
 
 void RaiseSmpcInterrupt(CSmpc* s) {
     if (s->m_pSaturn != nullptr && s->m_pSaturn->m_pScu != nullptr) {
-        scu_request_smpc_interrupt(s->m_pSaturn->m_pScu);
+        scu_request_smpc_interrupt(s->m_pSaturn->m_pScu.get());
     }
 }
 
@@ -319,15 +320,17 @@ void smpc_process_command(CSmpc* smpc) {
 void smpc_read_smem(CSmpc* smpc) {
     std::memcpy(smpc->m_abSmem, kNewSmem, sizeof kNewSmem);
     smpc->m_bSmemChanged = 0;
-    FILE* f = std::fopen(CSmpc::kSmemFile, "rb");
+    smpc->m_bSmemNotCreated = 0;
+    FILE* f = platform::OpenRegularFile(CSmpc::kSmemFile, "rb");
     if (f == nullptr) {
         if (errno != ENOENT) {
             LogPrintf("SMPC : Cannot read \"%s\" (%s)\r\n", CSmpc::kSmemFile, std::strerror(errno));
             return;
         }
         // Exclusive create: a file that appeared meanwhile is left alone.
-        FILE* created = std::fopen(CSmpc::kSmemFile, "wbx");
+        FILE* created = platform::CreateNewFile(CSmpc::kSmemFile, "wb");
         if (created == nullptr) {
+            smpc->m_bSmemNotCreated = errno != EEXIST;
             LogPrintf("SMPC : Cannot create \"%s\" (%s)\r\n", CSmpc::kSmemFile,
                       std::strerror(errno));
             return;
@@ -352,8 +355,8 @@ void smpc_read_smem(CSmpc* smpc) {
 void smpc_write_smem(CSmpc* smpc) {
     uint8_t bytes[4];
     for (uint32_t n = 0; n < 4; ++n) bytes[n] = uint8_t(smpc->m_regs[CSmpc::Ireg(n)]);
-    FILE* f = std::fopen(CSmpc::kSmemFile, "r+b");
-    if (f == nullptr && errno == ENOENT) f = std::fopen(CSmpc::kSmemFile, "wbx");
+    FILE* f = platform::OpenRegularFile(CSmpc::kSmemFile, "r+b");
+    if (f == nullptr && errno == ENOENT) f = platform::CreateNewFile(CSmpc::kSmemFile, "wb");
     if (f == nullptr) {
         LogPrintf("SMPC : Cannot write \"%s\" (%s)\r\n", CSmpc::kSmemFile, std::strerror(errno));
     } else {

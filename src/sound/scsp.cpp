@@ -6,8 +6,8 @@
 #include "machine/ram_block.h"
 #include "sh2/sh2.h"
 
-CScsp::CScsp() : m_pSoundRam(new uint8_t[kSize + kSpare]()) {}
-CScsp::~CScsp() { delete[] m_pSoundRam; }
+CScsp::CScsp() : m_pSoundRam(std::make_unique<uint8_t[]>(kSize + kSpare)) {}
+CScsp::~CScsp() = default;
 
 namespace {
 inline uint8_t ByteAt(const uint8_t* ram, uint32_t a) { return ram[(a & (CScsp::kSize - 1)) ^ 1]; }
@@ -19,7 +19,7 @@ uint32_t scsp_read_sound_ram(CScsp* scsp, CSh2* accessor, uint32_t offset, Acces
         LogPrintf("Read access Sound %5X.%c (PC=%8X)\n", offset, SizeLetter(size),
                   accessor ? accessor->PC : 0);
     }
-    const uint8_t* ram = scsp->m_pSoundRam;
+    const uint8_t* ram = scsp->m_pSoundRam.get();
     switch (size) {
         case ACCESS_BYTE: return ByteAt(ram, offset);
         case ACCESS_WORD: return (uint32_t(ByteAt(ram, offset)) << 8) | ByteAt(ram, offset + 1);
@@ -37,7 +37,7 @@ void scsp_write_sound_ram(CScsp* scsp, CSh2* accessor, uint32_t offset, uint32_t
         std::printf("Write access Sound %5X.%c (%X) (PC=%8X)\n", offset, SizeLetter(size), value,
                     accessor ? accessor->PC : 0);
     }
-    uint8_t* ram = scsp->m_pSoundRam;
+    uint8_t* ram = scsp->m_pSoundRam.get();
     if (size == ACCESS_LONG) offset &= ~1u;
     const uint32_t bytes = AccessBytes(size);
     for (uint32_t i = 0; i < bytes; ++i) {

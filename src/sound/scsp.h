@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "machine/access_size.h"
 
@@ -20,7 +21,7 @@ public:
     CScsp(const CScsp&) = delete;
     CScsp& operator=(const CScsp&) = delete;
 
-    uint8_t* m_pSoundRam;
+    const std::unique_ptr<uint8_t[]> m_pSoundRam;
     std::atomic<uint8_t> m_bLogAccess{0};
 };
 

@@ -20,6 +20,8 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <exception>
+#include <string>
 
 #include "machine/host/host.h"
 #include "machine/host/settings.h"
@@ -369,7 +371,10 @@ void CMainFrame::OnPowerOn() {
     if (m_bInTransition) return;
     SwitchPowerButtons(true);
     if (m_pSaturn != nullptr || m_pD3DWnd != nullptr) return;
-    m_bInTransition = true;
+    RunTransition("Power On", [this] { PowerOnSteps(); });
+}
+
+void CMainFrame::PowerOnSteps() {
     const QString path = BiosPath();
     if (path.isEmpty()) {
         QMessageBox box(QMessageBox::Critical, QStringLiteral("TamarackDbuger"),
@@ -377,10 +382,10 @@ void CMainFrame::OnPowerOn() {
                         QMessageBox::Ok, this);
         box.setObjectName(QStringLiteral("NeedBiosBox"));
         box.exec();
-        EndTransition();
         return;
     }
     m_pSaturn = new CSaturn(path.toLocal8Bit().toStdString(), m_variant);
+    if (m_machineBuiltHook) m_machineBuiltHook(*m_pSaturn);
     m_pSaturn->SetBreakPoints(m_breakPoints);
     if (m_variant == Variant::V06) m_pSaturn->m_bDebugMode = 1;  // read only by the earlier loop
     m_pD3DWnd = ui::CreateDisplay();
@@ -389,16 +394,36 @@ void CMainFrame::OnPowerOn() {
     if (m_variant == Variant::V06) m_pDebugWndManager->GetSh2MasterView()->m_pSaturn = m_pSaturn;
     m_pSaturn->PowerOn();  // goes on whatever its outcome
     ui::StartDisplay(m_pD3DWnd, m_pSaturn);
-    if (CCdBlockView* cd = m_pDebugWndManager->CdBlockView()) cd->m_pCdBlock = m_pSaturn->m_pCdBlock;
+    if (CCdBlockView* cd = m_pDebugWndManager->CdBlockView()) cd->m_pCdBlock = m_pSaturn->m_pCdBlock.get();
     m_pSaturnWindow->show();
-    EndTransition();
 }
 
 void CMainFrame::OnPowerOff() {
     if (m_bInTransition) return;
+    RunTransition("Power Off", [this] {
+        SwitchPowerButtons(false);
+        StopAndDelete();
+    });
+}
+
+void CMainFrame::RunTransition(const char* command, const std::function<void()>& steps) {
     m_bInTransition = true;
-    SwitchPowerButtons(false);
-    StopAndDelete();
+    std::string failure;
+    try {
+        steps();
+    } catch (const std::exception& e) {
+        failure = e.what();
+    } catch (...) {
+        failure = "unknown error";
+    }
+    if (!failure.empty()) {
+        LogPrintf("%s failed (%s): the machine was powered off\r\n", command, failure.c_str());
+        try {
+            StopAndDelete();
+        } catch (...) {  // nothing more can be taken down
+        }
+        SwitchPowerButtons(false);
+    }
     EndTransition();
 }
 

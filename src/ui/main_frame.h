@@ -84,6 +84,11 @@ public:
     Sh2Snapshot LastSh2Snapshot() const { return m_shownSnapshot; }
     int SnapshotsTaken() const { return m_nSnapshotsTaken; }
 
+    // Called by Power On right after the machine is built, before it is powered on (tests use it).
+    void SetMachineBuiltHook(std::function<void(CSaturn&)> hook) {
+        m_machineBuiltHook = std::move(hook);
+    }
+
     // Called once the window has closed (the program then ends its message loop).
     void SetOnClosed(std::function<void()> onClosed) { m_onClosed = std::move(onClosed); }
 
@@ -106,6 +111,10 @@ private:
     void TakeSnapshot();
     void StopAndDelete();
     void EndTransition();
+    // Runs a power command's steps with the transition flag set. The flag is cleared however the
+    // steps end, and no exception leaves: what was built is taken down and one line says why.
+    void RunTransition(const char* command, const std::function<void()>& steps);
+    void PowerOnSteps();
 
     const Variant m_variant;
     CSaturn* m_pSaturn = nullptr;
@@ -137,6 +146,7 @@ private:
     QAction* m_pActCdDevice = nullptr;
     QAction* m_pActDebug[6] = {};  // the View commands of the six debug windows
 
+    std::function<void(CSaturn&)> m_machineBuiltHook;
     bool m_bInTransition = false;
     bool m_bCloseRequested = false;
     bool m_bDestroyed = false;

@@ -42,21 +42,15 @@ void WriteMemory(const CVdp1*, CRamBlock* block, uint32_t offset, uint32_t value
 }  // namespace
 
 CVdp1::CVdp1(CSaturn* saturn)
-    : m_pVram(nullptr),
-      m_pFrameBuffer(nullptr),
-      m_pSaturn(saturn),
-      m_variant(saturn != nullptr ? saturn->m_variant : Variant::V06) {
+    : m_pSaturn(saturn), m_variant(saturn != nullptr ? saturn->m_variant : Variant::V06) {
     vdp1_init(this);
 }
 
-CVdp1::~CVdp1() {
-    delete m_pVram;
-    delete m_pFrameBuffer;
-}
+CVdp1::~CVdp1() = default;
 
 void vdp1_init(CVdp1* vdp1) {
-    vdp1->m_pVram = new CRamBlock(CVdp1::kVramSize);
-    vdp1->m_pFrameBuffer = new CRamBlock(CVdp1::kFrameBufferSize);
+    vdp1->m_pVram = std::make_unique<CRamBlock>(CVdp1::kVramSize);
+    vdp1->m_pFrameBuffer = std::make_unique<CRamBlock>(CVdp1::kFrameBufferSize);
     std::memset(vdp1->m_pVram->m_pData, 0xFF, vdp1->m_pVram->m_nSize);
     std::memset(vdp1->m_pFrameBuffer->m_pData, 0xFF, vdp1->m_pFrameBuffer->m_nSize);
     for (uint32_t offset = 0; offset <= 0x16; offset += 2) {
@@ -81,20 +75,20 @@ uint32_t vdp1_peek_vram(const CRamBlock* block, uint32_t offset, AccessSize size
 }
 
 uint32_t vdp1_read_vram(CVdp1* vdp1, CSh2*, uint32_t offset, AccessSize size) {
-    return ReadMemory(vdp1, vdp1->m_pVram, offset, size);
+    return ReadMemory(vdp1, vdp1->m_pVram.get(), offset, size);
 }
 
 void vdp1_write_vram(CVdp1* vdp1, CSh2*, uint32_t offset, uint32_t value, AccessSize size) {
-    WriteMemory(vdp1, vdp1->m_pVram, offset, value, size);
+    WriteMemory(vdp1, vdp1->m_pVram.get(), offset, value, size);
 }
 
 uint32_t vdp1_read_framebuffer(CVdp1* vdp1, CSh2*, uint32_t offset, AccessSize size) {
-    return ReadMemory(vdp1, vdp1->m_pFrameBuffer, offset, size);
+    return ReadMemory(vdp1, vdp1->m_pFrameBuffer.get(), offset, size);
 }
 
 void vdp1_write_framebuffer(CVdp1* vdp1, CSh2*, uint32_t offset, uint32_t value,
                             AccessSize size) {
-    WriteMemory(vdp1, vdp1->m_pFrameBuffer, offset, value, size);
+    WriteMemory(vdp1, vdp1->m_pFrameBuffer.get(), offset, value, size);
 }
 
 uint32_t vdp1_read_register(CVdp1* vdp1, CSh2* accessor, uint32_t offset, AccessSize size) {

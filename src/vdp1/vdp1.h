@@ -30,12 +30,12 @@ public:
     CVdp1(const CVdp1&) = delete;
     CVdp1& operator=(const CVdp1&) = delete;
 
-    CRamBlock* m_pVram;         // 512 KB, 0xFF at creation
+    std::unique_ptr<CRamBlock> m_pVram;  // 512 KB, 0xFF at creation
     // Registers: written by the guest on the emulation thread, read (and FBCR, EDSR written) by
     // the renderer on the display thread.
     std::atomic<uint16_t> TVMR{0}, FBCR{0}, PTMR{0}, EWDR{0}, EWLR{0}, EWRR{0}, ENDR{0},
         EDSR{0}, LOPR{0}, COPR{0}, MODR{0};
-    CRamBlock* m_pFrameBuffer;  // 256 KB, 0xFF at creation
+    std::unique_ptr<CRamBlock> m_pFrameBuffer;  // 256 KB, 0xFF at creation
     std::atomic<uint8_t> m_bLog{0};
 
     CSaturn* m_pSaturn;

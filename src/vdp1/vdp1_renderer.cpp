@@ -17,9 +17,9 @@ constexpr int kMaxWalkedV03 = 256;  // the earlier program counts every entry wa
 
 }  // namespace
 
-IVdp1Renderer* CreateVdp1Renderer(CSaturn* saturn) {
-    if (saturn == nullptr) return new CVdp1Renderer;
-    return new CVdp1Renderer(saturn->m_variant, saturn->m_pScu);
+std::unique_ptr<IVdp1Renderer> CreateVdp1Renderer(CSaturn* saturn) {
+    if (saturn == nullptr) return std::make_unique<CVdp1Renderer>();
+    return std::make_unique<CVdp1Renderer>(saturn->m_variant, saturn->m_pScu.get());
 }
 
 CVdp1Renderer::CVdp1Renderer(Variant variant, CScu* scu) : m_variant(variant), m_pScu(scu) {}
@@ -248,7 +248,7 @@ void CVdp1Renderer::ExecutePlot() {
     m_nLastWalked = walked;
 
     CScu* scu = m_pScu;
-    if (scu == nullptr && v.m_pSaturn != nullptr) scu = v.m_pSaturn->m_pScu;
+    if (scu == nullptr && v.m_pSaturn != nullptr) scu = v.m_pSaturn->m_pScu.get();
     if (scu != nullptr) scu->InterruptSatus.fetch_or(kSpriteEndBit, std::memory_order_release);
     v.EDSR = 0xFFFF;
     m_nDrawRequest = 0;

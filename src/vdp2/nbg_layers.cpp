@@ -149,14 +149,19 @@ int CRbg0::UpdateTexture() {
 
 // ---- The display's factory ----
 
-ILayerRenderer* CreateLayerRenderer(int layer, CSaturn* saturn) {
+std::unique_ptr<ILayerRenderer> CreateLayerRenderer(int layer, CSaturn* saturn) {
     const Variant variant = saturn ? saturn->m_variant : Variant::V06;
     switch (layer) {
-        case LAYER_NBG0: return new CNbg0(variant);
-        case LAYER_NBG1: return new CNbg1(variant);
-        case LAYER_NBG2: return new CNbg2(variant);
-        case LAYER_NBG3: return new CNbg3(variant);
-        case LAYER_RBG0: return new CRbg0(variant);
+        case LAYER_NBG0:
+            return std::make_unique<CNbg0>(variant);
+        case LAYER_NBG1:
+            return std::make_unique<CNbg1>(variant);
+        case LAYER_NBG2:
+            return std::make_unique<CNbg2>(variant);
+        case LAYER_NBG3:
+            return std::make_unique<CNbg3>(variant);
+        case LAYER_RBG0:
+            return std::make_unique<CRbg0>(variant);
         default: return nullptr;
     }
 }

@@ -13,18 +13,11 @@ uint32_t AccessorPc(const CSh2* accessor) { return accessor ? accessor->PC : 0; 
 
 CVdp2::CVdp2(Variant variant) : m_variant(variant) { vdp2_reset(this); }
 
-CVdp2::~CVdp2() {
-    delete m_pVram;
-    m_pVram = nullptr;
-    delete m_pCram;
-    m_pCram = nullptr;
-}
+CVdp2::~CVdp2() = default;
 
 void vdp2_reset(CVdp2* vdp2) {
-    delete vdp2->m_pVram;
-    delete vdp2->m_pCram;
-    vdp2->m_pVram = new CRamBlock(CVdp2::kVramSize);
-    vdp2->m_pCram = new CRamBlock(CVdp2::kCramSize);
+    vdp2->m_pVram = std::make_unique<CRamBlock>(CVdp2::kVramSize);
+    vdp2->m_pCram = std::make_unique<CRamBlock>(CVdp2::kCramSize);
     std::memset(vdp2->m_awRegs, 0, sizeof vdp2->m_awRegs);
     vdp2->m_awRegs[VDP2_TVMD] = 1;
     vdp2->m_awRegs[VDP2_TVSTAT] = 2;

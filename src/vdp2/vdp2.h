@@ -113,8 +113,8 @@ public:
     int32_t m_nScreenWidth = 0;
     uint8_t m_bRegChanged = 0;
     uint8_t m_bCramChanged = 0;
-    CRamBlock* m_pVram = nullptr;
-    CRamBlock* m_pCram = nullptr;
+    std::unique_ptr<CRamBlock> m_pVram;
+    std::unique_ptr<CRamBlock> m_pCram;
     uint16_t m_awRegs[VDP2_REGISTER_COUNT] = {};
     std::atomic<uint8_t> m_bLog{0};
     Variant m_variant;

@@ -156,15 +156,16 @@ bool WaitFor(Pred pred, int timeoutMs = 3000) {
 struct DisplayFixture {
     explicit DisplayFixture(Variant variant = Variant::V06) : machine(variant) {
         display.SetRendererFactories(
-            [this](int index, CSaturn*) -> ILayerRenderer* {
-                auto* layer = new TestLayer;
+            [this](int index, CSaturn*) -> std::unique_ptr<ILayerRenderer> {
+                auto layer = std::make_unique<TestLayer>();
                 layer->index = index;
-                layers[index] = layer;
+                layers[index] = layer.get();
                 return layer;
             },
-            [this](CSaturn*) -> IVdp1Renderer* {
-                vdp1 = new TestVdp1;
-                return vdp1;
+            [this](CSaturn*) -> std::unique_ptr<IVdp1Renderer> {
+                auto renderer = std::make_unique<TestVdp1>();
+                vdp1 = renderer.get();
+                return renderer;
             });
     }
     ~DisplayFixture() { display.Stop(); }

@@ -1,11 +1,14 @@
 // The keyboard as pad 1: key map, activation, device failures, the earlier program's map, and the
 // host link's forwarding.
+#include "display/keyboard.h"
+
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <initializer_list>
+#include <thread>
 
 #include "display/display_host_link.h"
-#include "display/keyboard.h"
 #include "display_fixture.h"
 
 namespace {
@@ -95,6 +98,29 @@ TEST(KeyboardPad, LostForegroundKeepsTheLastStateRead) {
     f.display.KeyState().SetForeground(true);
     EXPECT_EQ(0x00FB, Pad(f.display).first);  // re-acquired; read on the next call
     EXPECT_EQ(0x00FD, Pad(f.display).first);
+}
+
+TEST(KeyboardPad, RestartsWhileTheEmulationReadsThePadKeepOneKeyboard) {
+    DisplayFixture f;
+    f.Start();
+    CKeyboard* keyboard = f.display.m_pKeyboard.get();
+    Press(f.display, {KEY_UP});
+    std::atomic<bool> done{false};
+    std::atomic<int> strange{0};
+    std::thread emulation([&] {  // pad reads as the SMPC makes them, during the restarts
+        while (!done.load()) {
+            auto [w1, w2] = Pad(f.display);
+            if ((w1 != 0x00FF && w1 != 0x00EF) || w2 != 0x00FF) strange.fetch_add(1);
+        }
+    });
+    for (int i = 0; i < 20; ++i) {
+        f.display.Stop();
+        ASSERT_EQ(0, f.display.Start(&f.machine.m));
+    }
+    done.store(true);
+    emulation.join();
+    EXPECT_EQ(0, strange.load());
+    EXPECT_EQ(keyboard, f.display.m_pKeyboard.get());
 }
 
 TEST(KeyboardPad, DeviceThatCannotBeOpenedShowsTheBoxAndReadsNoKey) {

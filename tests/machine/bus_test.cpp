@@ -100,7 +100,7 @@ TEST_F(BusTest, Vdp1VramIsWrittenStraightAndTheABusStubLogs) {
 
 TEST_F(BusTest, SoundMemoryIsBigEndianOverHostWords) {
     f.Write(0x05A00000, 0x11223344, ACCESS_LONG);
-    const uint8_t* ram = f.m.m_pScsp->m_pSoundRam;
+    const uint8_t* ram = f.m.m_pScsp->m_pSoundRam.get();
     EXPECT_EQ(ram[0], 0x22);  // console byte a lies at host byte a ^ 1
     EXPECT_EQ(ram[1], 0x11);
     EXPECT_EQ(f.Read(0x05A00001, ACCESS_WORD), 0x2233u);
@@ -124,6 +124,22 @@ TEST_F(BusTest, BackupRamFileIsCreatedAndWrittenInPlace) {
     EXPECT_EQ(f.Read(0x00180081, ACCESS_BYTE), 0x5Au);
     f.m.PowerOff();
     EXPECT_EQ(f.dir.Read("bakup.ram")[129], 0x5A);
+}
+
+TEST(BusWithoutMachine, ChipAreasReadZeroAndDropWritesWhileItsOwnMemoryWorks) {
+    CRecordingHost host;
+    CMemoryBus bus(nullptr);
+    const uint32_t chipAreas[] = {0x00100001, 0x00180001, 0x00200000, 0x01000000, 0x01800000,
+                                  0x02000000, 0x04000000, 0x05000000, 0x05800000, 0x05A00000,
+                                  0x05C00000, 0x05C80000, 0x05D00000, 0x05E00000, 0x05F00000,
+                                  0x05F80000, 0x05FE0000, 0x25FE0000};
+    for (uint32_t address : chipAreas) {
+        bus_write(bus, address, 0x1234, ACCESS_WORD);
+        EXPECT_EQ(bus_read(bus, address, ACCESS_WORD), 0u) << std::hex << address;
+    }
+    bus_write(bus, 0x06000010, 0xCAFE, ACCESS_WORD);
+    EXPECT_EQ(bus_read(bus, 0x26000010, ACCESS_WORD), 0xCAFEu);
+    EXPECT_EQ(bus_read(bus, 0xFFFFFE04, ACCESS_BYTE), 0x84u);
 }
 
 TEST(BackupRam, ExistingFileIsUsedUnchangedAndMissingDirectoryDegradesQuietly) {

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <thread>
@@ -137,6 +139,82 @@ TEST(Profile, LongValueIsCutToTheBuffer) {
     EXPECT_EQ(platform::GetPrivateProfileString("s", "k", "d", "p.ini", 640).size(), 639u);
     EXPECT_EQ(platform::GetPrivateProfileString("s", "missing", "d", "p.ini", 640), "d");
     EXPECT_EQ(platform::GetPrivateProfileInt("s", "missing", -1, "none.ini"), -1);
+}
+
+mode_t Mode(const std::string& path) {
+    struct stat st {};
+    lstat(path.c_str(), &st);
+    return st.st_mode;
+}
+
+TEST(Profile, WriteKeepsModeLinksAndWritesThroughALink) {
+    CScratchDir dir;
+    std::ofstream("real.ini") << "[s]\nk=1\n";
+    ASSERT_EQ(chmod("real.ini", 0640), 0);
+    ASSERT_EQ(link("real.ini", "hard.ini"), 0);
+    ASSERT_EQ(symlink("real.ini", "KWZ6.ini"), 0);
+    EXPECT_TRUE(platform::WritePrivateProfileString("s", "k", "2", "KWZ6.ini"));
+    EXPECT_TRUE(S_ISLNK(Mode("KWZ6.ini")));
+    EXPECT_EQ(Mode("real.ini") & 07777, 0640u);
+    EXPECT_EQ(Slurp("hard.ini"), "[s]\nk=2\n");  // the other link sees the new text
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."),
+                            std::filesystem::directory_iterator()),
+              3);  // nothing left beside them
+}
+
+TEST(Profile, AFileThatCannotBeReadOrWrittenStaysAsItIs) {
+    CScratchDir dir;
+    CAsUser::Give(".");  // the directory is writable: only the file's own state protects it
+    struct Case {
+        const char* name;
+        mode_t mode;  // 0: a FIFO
+    } cases[] = {{"readonly.ini", 0444}, {"writeonly.ini", 0200}, {"none.ini", 0}, {"fifo.ini", 0}};
+    for (const Case& c : cases) {
+        if (std::string(c.name) == "fifo.ini") {
+            ASSERT_EQ(mkfifo(c.name, 0644), 0);
+        } else {
+            std::ofstream(c.name) << "[s]\nk=mine\n";
+            ASSERT_EQ(chmod(c.name, c.mode), 0);
+        }
+        CAsUser::Give(c.name);
+        const mode_t before = Mode(c.name);
+        const bool written = WithinSeconds(10, [&] {
+            CAsUser user;
+            return platform::WritePrivateProfileString("s", "k", "new", c.name);
+        });
+        EXPECT_FALSE(written) << c.name;
+        EXPECT_EQ(Mode(c.name), before) << c.name;
+        if (S_ISREG(before)) {
+            EXPECT_EQ(Slurp(c.name), "[s]\nk=mine\n") << c.name;
+        }
+    }
+}
+
+TEST(Settings, UnreadableOrUncreatableFileLeavesTheDefaultsAndTheFile) {
+    CScratchDir dir;
+    {
+        CAsUser user;  // the scratch directory is not the user's: nothing can be created
+        CSettings s;
+        s.m_bNBG0 = 0;
+        s.ReadSettings();
+        EXPECT_EQ(s.m_fileState, CSettings::FileState::kNotCreated);
+        EXPECT_EQ(s.m_bNBG0 & s.m_bVideoOn & s.m_bSetTime, 1);  // the defaults, not all off
+        EXPECT_EQ(s.m_nAreaCode, 1);
+    }
+    CAsUser::Give(".");
+    std::ofstream("KWZ6.ini") << "[VIDEO]\nON=FALSE\n";
+    ASSERT_EQ(chmod("KWZ6.ini", 0200), 0);
+    CAsUser::Give("KWZ6.ini");
+    {
+        CAsUser user;
+        CSettings s;
+        s.ReadSettings();
+        EXPECT_EQ(s.m_fileState, CSettings::FileState::kUnreadable);
+        EXPECT_EQ(s.m_bVideoOn, 1);
+        EXPECT_EQ(s.WriteSettings(), 0);
+    }
+    EXPECT_EQ(Slurp("KWZ6.ini"), "[VIDEO]\nON=FALSE\n");
+    EXPECT_EQ(Mode("KWZ6.ini") & 07777, 0200u);
 }
 
 }  // namespace

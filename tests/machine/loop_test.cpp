@@ -174,4 +174,41 @@ TEST(Loop, PowerOffDuringTheStartDelayStopsTheLoop) {
     EXPECT_FALSE(m.ThreadRunning());
 }
 
+TEST(Loop, OneMachineRunsAgainAfterOffAndOn) {
+    {
+        ThreadedMachine t;
+        CSaturn& m = t.m;
+        while (!m.m_bRunning.load()) platform::Sleep(1);
+        m.PowerOff();
+        ASSERT_EQ(m.PowerOn(), 1);
+        while (!m.m_bRunning.load()) platform::Sleep(1);
+        platform::Sleep(20);
+        EXPECT_TRUE(m.ThreadRunning());  // the new loop was not told to stop
+    }
+    {
+        MachineFixture f;
+        ASSERT_EQ(f.m.RunIterations(10), CSaturn::kLoopBudgetSpent);
+        f.m.PowerOff();
+        ASSERT_EQ(f.m.PowerOn(false), 1);
+        EXPECT_EQ(f.m.RunIterations(10), CSaturn::kLoopBudgetSpent);
+        EXPECT_EQ(f.m.Stats().scuSteps, 3u);  // a new loop: counters from the start
+    }
+}
+
+TEST(Loop, PowerOffEndsALongDmaAtOnce) {
+    CScratchDir dir;
+    dir.Write("bios.bin", ReadBinary(LONG_DMA_BIOS));
+    CRecordingHost host;
+    CSaturn m(dir.File("bios.bin"));
+    m.m_nPowerOffDelayMs = 0;
+    ASSERT_EQ(m.PowerOn(), 1);
+    while (!m.m_bRunning.load()) platform::Sleep(1);
+    platform::Sleep(50);  // the transfer is under way
+    WithinSeconds(5, [&] {
+        m.PowerOff();
+        return 0;
+    });
+    EXPECT_FALSE(m.IsPoweredOn());
+}
+
 }  // namespace

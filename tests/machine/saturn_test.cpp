@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "machine/memory_bus.h"
 #include "scu/scu.h"
@@ -56,6 +58,100 @@ TEST(Saturn, ADirectoryAsBiosCannotBeOpened) {
     m.m_nPowerOffDelayMs = 0;
     EXPECT_EQ(m.PowerOn(), 0);
     EXPECT_EQ(host.CountContaining("Cannot open rom file"), 1u);
+}
+
+TEST(Saturn, BiosThatIsNoRegularFileIsRefusedAtOnce) {
+    CScratchDir dir;
+    ASSERT_EQ(mkfifo(dir.File("fifo").c_str(), 0644), 0);
+    for (const std::string& path : {dir.File("fifo"), std::string("/dev/zero")}) {
+        CRecordingHost host;
+        CSaturn m(path);
+        m.m_nPowerOffDelayMs = 0;
+        EXPECT_EQ(WithinSeconds(10, [&] { return m.PowerOn(); }), 0) << path;
+        EXPECT_TRUE(host.HasLine("Cannot open rom file \"" + path + "\"\r\n")) << path;
+        EXPECT_FALSE(m.ThreadRunning());
+    }
+}
+
+TEST(Saturn, HugeBiosIsReadOnlyAsFarAsItFitsAndItsSizeIsLogged) {
+    CScratchDir dir;
+    dir.Write("bios.bin", SpinBios());
+    ASSERT_EQ(truncate(dir.File("bios.bin").c_str(), 200LL << 20), 0);  // sparse
+    CRecordingHost host;
+    CSaturn m(dir.File("bios.bin"));
+    m.m_nPowerOffDelayMs = 0;
+    EXPECT_EQ(m.PowerOn(false), 1);
+    EXPECT_TRUE(
+        host.HasLine("BIOS file is 209715200 bytes: only the first 524288 were loaded, the rest "
+                     "was ignored\r\n"));
+    EXPECT_EQ(bus_read(*m.m_pBus, 0x100, ACCESS_LONG), 0xAFFE0009u);
+}
+
+TEST(Saturn, DataFilesThatCannotBeUsedAreKeptAndSaidAndNeverWaitedOn) {
+    struct Case {
+        const char* file;
+        bool fifo;  // else a file its user may write but not read
+        const char* line;
+    } cases[] = {
+        {"bakup.ram", false, "Cannot open backup RAM file \"bakup.ram\" (Permission denied)"},
+        {"KWZ6.ini", false, "Cannot read the settings file \"KWZ6.ini\" (Permission denied)"},
+        {"Smem.dat", false, "SMPC : Cannot read \"Smem.dat\""},
+        {"bakup.ram", true, "Cannot open backup RAM file \"bakup.ram\""},
+        {"KWZ6.ini", true, "Cannot read the settings file \"KWZ6.ini\""},
+        {"Smem.dat", true, "SMPC : Cannot read \"Smem.dat\""},
+    };
+    for (const Case& c : cases) {
+        CScratchDir dir;
+        dir.Write("bios.bin", SpinBios());
+        CAsUser::Give(".");
+        if (c.fifo) {
+            ASSERT_EQ(mkfifo(c.file, 0666), 0);
+        } else {
+            dir.Write(c.file, {'s', 'a', 'v', 'e', 's'});
+            ASSERT_EQ(chmod(c.file, 0200), 0);
+        }
+        CAsUser::Give(c.file);
+        CRecordingHost host;
+        const int on = WithinSeconds(10, [&] {
+            CAsUser user;
+            CSaturn m(dir.File("bios.bin"));
+            m.m_nPowerOffDelayMs = 0;
+            const int result = m.PowerOn(false);
+            m.PowerOff();
+            return result;
+        });
+        EXPECT_EQ(on, 1) << c.file;
+        EXPECT_EQ(host.CountContaining(c.line), 1u) << c.file << (c.fifo ? " (FIFO)" : "");
+        struct stat st {};
+        ASSERT_EQ(lstat(c.file, &st), 0);
+        if (c.fifo) {
+            EXPECT_TRUE(S_ISFIFO(st.st_mode)) << c.file;
+        } else {
+            ASSERT_EQ(chmod(c.file, 0600), 0);
+            EXPECT_EQ(dir.Read(c.file), (std::vector<uint8_t>{'s', 'a', 'v', 'e', 's'})) << c.file;
+        }
+    }
+}
+
+TEST(Saturn, AnUnwritableDirectoryIsSaidOnceAtPowerOn) {
+    CScratchDir dir;
+    dir.Write("bios.bin", SpinBios());
+    ASSERT_EQ(chmod(".", 0555), 0);
+    CRecordingHost host;
+    {
+        CAsUser user;
+        CSaturn m(dir.File("bios.bin"));
+        m.m_nPowerOffDelayMs = 0;
+        EXPECT_EQ(m.PowerOn(false), 1);
+        EXPECT_EQ(bus_read(*m.m_pBus, 0x00180001, ACCESS_BYTE), 0u);  // works without its file
+    }
+    chmod(".", 0755);
+    EXPECT_EQ(host.CountContaining("The current directory \"" + dir.Path().string() +
+                                   "\" cannot be written: \"KWZ6.ini\", \"bakup.ram\", "
+                                   "\"Smem.dat\" can be neither opened nor created\r\n"),
+              1u);
+    EXPECT_EQ(host.CountContaining("Cannot create backup RAM file \"bakup.ram\""), 1u);
+    EXPECT_EQ(host.CountContaining("cannot be written"), 1u);
 }
 
 TEST(Saturn, SettingsReachTheChipsAndReloadTakesTheFile) {

@@ -68,7 +68,9 @@ protected:
         for (uint32_t v = 0x40; v < 0x50; ++v) rig.Write32(kVbr + v * 4, kHandler);
     }
     size_t Pending() { return cpu.m_pIntc->m_pending.size(); }
-    void Request(uint8_t vector, uint8_t level) { sh2_intc_request(cpu.m_pIntc, vector, level); }
+    void Request(uint8_t vector, uint8_t level) {
+        sh2_intc_request(cpu.m_pIntc.get(), vector, level);
+    }
 };
 
 TEST_F(Sh2IrqTest, AcceptedRequestPushesSrAndPcAndRunsTheHandlerInTheSameStep) {
@@ -155,7 +157,7 @@ TEST_F(Sh2IrqTest, PendingListIsOrderedByLevelThenArrival) {
     rig.Step();
     EXPECT_EQ(cpu.SR & 0xF0, 0x80u);
     EXPECT_EQ(Pending(), 4u);
-    sh2_intc_clear_pending(cpu.m_pIntc);
+    sh2_intc_clear_pending(cpu.m_pIntc.get());
     EXPECT_EQ(Pending(), 0u);
 }
 

@@ -164,6 +164,24 @@ TEST_F(Sh2Test, TrapaPushesSrAndReturnAddressAndRteRestores) {
     EXPECT_EQ(cpu.R[15], 0x06003000u);
 }
 
+TEST_F(Sh2Test, TrapaInADelaySlotIsASlotIllegalInstruction) {
+    rig.Load(SH2_GUEST_TRAPA);
+    rig.RunToSleep();  // the first program sets VBR
+    cpu.m_bSleeping = 0;
+    cpu.PC = kCodeBase + 0x100;
+    cpu.SR = 0x21;
+    rig.RunToSleep();
+    uint32_t branchAt = kCodeBase + 0x100;
+    while (bus_read(rig.Bus(), branchAt, ACCESS_WORD) != 0xC320) branchAt += 2;
+    branchAt -= 2;                                  // the BRA whose slot holds the TRAPA
+    EXPECT_EQ(cpu.R[6], 6u);                        // vector 6's handler ran
+    EXPECT_EQ(cpu.R[1] | cpu.R[5] | cpu.R[9], 0u);  // neither TRAPA's handler nor the branch
+    EXPECT_EQ(cpu.R[15], 0x06003000u - 8);
+    EXPECT_EQ(rig.Read32(0x06003000 - 4), 0x21u);     // SR
+    EXPECT_EQ(rig.Read32(0x06003000 - 8), branchAt);  // the branch's address
+    EXPECT_EQ(cpu.m_nDelaySlot, 0);
+}
+
 TEST_F(Sh2Test, InvalidOpcodeDumpsRegistersAndStops) {
     rig.Load(SH2_GUEST_INVALID);
     rig.RunToSleep();

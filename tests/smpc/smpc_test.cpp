@@ -43,7 +43,7 @@ protected:
         dir.Write("bios.bin", SpinBios());
         m = std::make_unique<CSaturn>(dir.File("bios.bin"), variant);
         ASSERT_EQ(m->PowerOn(false), 1);
-        smpc = m->m_pSmpc;
+        smpc = m->m_pSmpc.get();
         m->m_pScu->InterruptMask = 0;  // as the BIOS leaves it: SMPC interrupt enabled
         host.Clear();
     }

@@ -43,7 +43,7 @@ public:
     void Command(uint32_t code) {
         Write(0x20100063, 1, ACCESS_BYTE);
         Write(0x2010001F, code, ACCESS_BYTE);
-        smpc_process_command(m.m_pSmpc);
+        smpc_process_command(m.m_pSmpc.get());
     }
 };
 

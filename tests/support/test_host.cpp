@@ -1,5 +1,9 @@
 #include "support/test_host.h"
 
+#include <gtest/gtest.h>
+#include <sys/fsuid.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -93,6 +97,32 @@ void CScratchDir::Write(const std::string& name, const std::vector<uint8_t>& byt
 
 std::vector<uint8_t> CScratchDir::Read(const std::string& name) const {
     return ReadBinary(File(name));
+}
+
+namespace {
+constexpr uid_t kUser = 65534;  // "nobody"
+bool Root() {
+    return geteuid() == 0;
+}
+}  // namespace
+
+// The file-system ids are the thread's own (the other threads keep theirs).
+CAsUser::CAsUser() {
+    if (!Root()) return;
+    setfsgid(kUser);
+    setfsuid(kUser);
+}
+
+CAsUser::~CAsUser() {
+    if (!Root()) return;
+    setfsuid(0);
+    setfsgid(0);
+}
+
+void CAsUser::Give(const std::string& path) {
+    if (Root()) {
+        EXPECT_EQ(lchown(path.c_str(), kUser, kUser), 0) << path;
+    }
 }
 
 std::vector<uint8_t> ReadBinary(const std::string& path) {

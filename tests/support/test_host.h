@@ -3,9 +3,13 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -53,6 +57,29 @@ private:
     std::filesystem::path m_path;
     std::filesystem::path m_previous;
 };
+
+// While it lives, the calling thread's file accesses are checked as an ordinary user's, even when
+// the tests run as root (who could read and write anything). Give() hands a file to that user.
+class CAsUser {
+public:
+    CAsUser();
+    ~CAsUser();
+    CAsUser(const CAsUser&) = delete;
+    CAsUser& operator=(const CAsUser&) = delete;
+    static void Give(const std::string& path);
+};
+
+// Runs fn on its own thread; a call that has not returned within the time ends the test program,
+// since a blocked call cannot be taken back.
+template <typename Fn>
+auto WithinSeconds(int seconds, Fn fn) {
+    auto result = std::async(std::launch::async, fn);
+    if (result.wait_for(std::chrono::seconds(seconds)) != std::future_status::ready) {
+        std::fprintf(stderr, "blocked call: test program ends\n");
+        std::_Exit(1);
+    }
+    return result.get();
+}
 
 // Reads a file produced by the build (assembled guest code).
 std::vector<uint8_t> ReadBinary(const std::string& path);

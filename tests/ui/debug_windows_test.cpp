@@ -443,7 +443,7 @@ TEST_F(DebugRun, CdBlockGetShowsAndSetStoresHirq) {
         SetText(cd, "editREG", QString::fromLatin1(c.typed));
         Press(cd, "buttonSet");
         EXPECT_EQ(Text(cd, QStringLiteral("editREG")), QString::fromLatin1(c.typed));
-        EXPECT_EQ(cd_take_snapshot(machine->m_pCdBlock).HIRQ, c.hirq) << c.typed;
+        EXPECT_EQ(cd_take_snapshot(machine->m_pCdBlock.get()).HIRQ, c.hirq) << c.typed;
         Press(cd, "buttonGet");
         EXPECT_EQ(Text(cd, QStringLiteral("editREG")), QString::fromStdString(debug_text::Hex4(c.hirq)));
         EXPECT_EQ(Text(cd, QStringLiteral("editMask")), QStringLiteral("FFFF"));  // start values

@@ -150,6 +150,21 @@ TEST_F(PowerTest, UnreadableBiosKeepsTheMachineWithoutThreadUntilPowerOff) {
     EXPECT_FALSE(frame->IsPoweredOn());
 }
 
+TEST_F(PowerTest, AFailureInsidePowerOnIsLoggedTakenDownAndEndsTheTransition) {
+    UseBios();
+    frame->SetMachineBuiltHook([](CSaturn&) { throw std::bad_alloc(); });
+    EXPECT_NO_THROW(Click("powerOn"));
+    EXPECT_FALSE(frame->InPowerTransition());
+    EXPECT_FALSE(frame->IsPoweredOn());
+    EXPECT_EQ(frame->Display(), nullptr);
+    EXPECT_EQ(Count(*frame, "Power On failed (std::bad_alloc): the machine was powered off\r\n"),
+              1u);
+    frame->SetMachineBuiltHook(nullptr);
+    Click("powerOn");  // the next Power On works
+    EXPECT_TRUE(frame->IsPoweredOn());
+    Click("powerOff");
+}
+
 TEST_F(PowerTest, PauseStepGoReachTheFrontEndAsSnapshots) {
     UseBios();
     Click("powerOn");

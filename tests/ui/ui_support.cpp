@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QSettings>
 #include <QThread>
@@ -87,8 +88,23 @@ void ClickButton(QWidget* dialog, const QString& nameOrText) {
 void AcceptFileDialog(QWidget* dialog, const QString& path) {
     auto* fd = qobject_cast<QFileDialog*>(dialog);
     ASSERT_NE(fd, nullptr);
-    fd->selectFile(path);
-    static_cast<QDialog*>(fd)->accept();
+    // The dialog's file model fills on its own thread; an accept that comes before the model
+    // knows the folder can be refused, so it is tried again until the dialog closes.
+    auto attempt = [fd, path] {
+        const QFileInfo info(path);
+        fd->setDirectory(info.absolutePath());
+        fd->selectFile(info.fileName());
+        static_cast<QDialog*>(fd)->accept();
+    };
+    attempt();
+    if (!fd->isVisible()) return;
+    auto* retry = new QTimer(fd);
+    retry->setInterval(50);
+    QObject::connect(retry, &QTimer::timeout, fd, [retry, fd, attempt] {
+        if (fd->isVisible()) attempt();
+        else retry->stop();
+    });
+    retry->start();
 }
 
 std::vector<std::string> LogEntries(CMainFrame& frame) { return frame.MessageStore().SnapshotWait(); }

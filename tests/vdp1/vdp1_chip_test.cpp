@@ -22,7 +22,7 @@ protected:
         dir.Write("bios.bin", std::vector<uint8_t>(0x1000, 0x09));
         machine = std::make_unique<CSaturn>(dir.File("bios.bin"), GetParam());
         ASSERT_EQ(machine->PowerOn(false), 1);
-        vdp1 = machine->m_pVdp1;
+        vdp1 = machine->m_pVdp1.get();
         machine->m_pMasterSh2->PC = 0x06004000;
         host.Clear();
     }

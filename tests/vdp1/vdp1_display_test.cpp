@@ -16,10 +16,10 @@ namespace {
 struct SpriteDisplay {
     explicit SpriteDisplay(Variant variant) : f(variant) {
         f.display.SetRendererFactories(
-            [this](int index, CSaturn*) -> ILayerRenderer* {
-                auto* layer = new TestLayer;
+            [this](int index, CSaturn*) -> std::unique_ptr<ILayerRenderer> {
+                auto layer = std::make_unique<TestLayer>();
                 layer->index = index;
-                f.layers[index] = layer;
+                f.layers[index] = layer.get();
                 return layer;
             },
             [](CSaturn* saturn) { return CreateVdp1Renderer(saturn); });

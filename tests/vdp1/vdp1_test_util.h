@@ -56,8 +56,8 @@ inline Cmd Sprite(int mode, uint16_t colr, uint32_t charAddress, int w, int h, i
 class Vdp1Rig {
 public:
     explicit Vdp1Rig(Variant variant, const d3d::DeviceDesc& desc = d3d::DeviceDesc())
-        : fx(variant), device(desc), renderer(variant, fx.m.m_pScu) {
-        vdp1 = fx.m.m_pVdp1;
+        : fx(variant), device(desc), renderer(variant, fx.m.m_pScu.get()) {
+        vdp1 = fx.m.m_pVdp1.get();
         renderer.Attach(vdp1, nullptr, &device);
         fx.host.Clear();
     }

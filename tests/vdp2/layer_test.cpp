@@ -389,12 +389,12 @@ TEST(LayerDrawTest, ColourCalculationBlendsWithWhatLiesBeneath) {
 TEST(LayerFactoryTest, MakesEachLayerWithTheMachineVariant) {
     Vdp2Machine f(Variant::V03);
     for (int i = LAYER_NBG0; i <= LAYER_RBG0; ++i) {
-        std::unique_ptr<ILayerRenderer> layer(CreateLayerRenderer(i, &f.m));
+        std::unique_ptr<ILayerRenderer> layer = CreateLayerRenderer(i, &f.m);
         auto* base = dynamic_cast<CNbg0*>(layer.get());
         ASSERT_NE(base, nullptr);
         EXPECT_EQ(base->m_nLayerIndex, i);
     }
-    EXPECT_NE(dynamic_cast<CRbg0*>(std::unique_ptr<ILayerRenderer>(CreateLayerRenderer(4, nullptr)).get()), nullptr);
+    EXPECT_NE(dynamic_cast<CRbg0*>(CreateLayerRenderer(4, nullptr).get()), nullptr);
     EXPECT_EQ(CreateLayerRenderer(5, nullptr), nullptr);
 }
 

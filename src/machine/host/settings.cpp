@@ -1,8 +1,10 @@
 #include "machine/host/settings.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <mutex>
 
+#include "platform/host_file.h"
 #include "platform/profile.h"
 
 namespace {
@@ -37,16 +39,22 @@ constexpr FlagKey kFlags[] = {
 };
 constexpr size_t kAreaCodeAfter = 8;  // index of "SetTime"
 
+// Writes every key; 1 when all were written, else 0 (errno of the first failure kept).
 template <typename FlagText, typename AreaText>
-void WriteAll(FlagText flagText, AreaText areaText) {
+int WriteAll(FlagText flagText, AreaText areaText) {
     const std::string file = CSettings::FileName();
-    for (size_t i = 0; i < std::size(kFlags); ++i) {
-        platform::WritePrivateProfileString(kFlags[i].section, kFlags[i].key, flagText(kFlags[i]),
-                                            file);
-        if (i == kAreaCodeAfter) {
-            platform::WritePrivateProfileString("SMPC", "AreaCode", areaText(), file);
+    int error = 0;
+    auto write = [&](const char* section, const char* key, const std::string& value) {
+        if (!platform::WritePrivateProfileString(section, key, value, file) && error == 0) {
+            error = errno != 0 ? errno : EIO;
         }
+    };
+    for (size_t i = 0; i < std::size(kFlags); ++i) {
+        write(kFlags[i].section, kFlags[i].key, flagText(kFlags[i]));
+        if (i == kAreaCodeAfter) write("SMPC", "AreaCode", areaText());
     }
+    errno = error;
+    return error == 0 ? 1 : 0;
 }
 
 }  // namespace
@@ -63,10 +71,21 @@ std::string CSettings::FileName() {
 
 int CSettings::ReadSettings() {
     const std::string file = FileName();
-    if (FILE* f = std::fopen(file.c_str(), "r")) {
+    m_fileState = FileState::kRead;
+    m_nFileError = 0;
+    if (FILE* f = platform::OpenRegularFile(file, "r")) {
         std::fclose(f);
-    } else {
-        WriteDefaultSettings();
+    } else if (errno != ENOENT) {
+        m_fileState = FileState::kUnreadable;  // kept as it is: never replaced by the defaults
+        m_nFileError = errno;
+    } else if (!WriteDefaultSettings()) {
+        m_fileState = FileState::kNotCreated;
+        m_nFileError = errno;
+    }
+    if (m_fileState != FileState::kRead) {
+        for (const FlagKey& flag : kFlags) this->*flag.field = flag.defaultOn;
+        m_nAreaCode = 1;
+        return 1;
     }
     for (const FlagKey& flag : kFlags) {
         this->*flag.field =
@@ -79,13 +98,11 @@ int CSettings::ReadSettings() {
 }
 
 int CSettings::WriteSettings() const {
-    WriteAll([this](const FlagKey& f) { return this->*f.field ? "TRUE" : "FALSE"; },
-             [this] { return std::to_string(m_nAreaCode); });
-    return 1;
+    return WriteAll([this](const FlagKey& f) { return this->*f.field ? "TRUE" : "FALSE"; },
+                    [this] { return std::to_string(m_nAreaCode); });
 }
 
 int CSettings::WriteDefaultSettings() const {
-    WriteAll([](const FlagKey& f) { return f.defaultOn ? "TRUE" : "FALSE"; },
-             [] { return std::string("1"); });
-    return 1;
+    return WriteAll([](const FlagKey& f) { return f.defaultOn ? "TRUE" : "FALSE"; },
+                    [] { return std::string("1"); });
 }

@@ -9,14 +9,21 @@ public:
     CSettings() = default;
     ~CSettings() = default;
 
-    // Fills every field from the file, writing the default file first when there is none.
+    // Fills every field from the file, writing the default file first when there is none. When
+    // the file exists but cannot be read, or is missing and cannot be made, the defaults serve
+    // and the file is left as it is; m_fileState says which.
     int ReadSettings();
+    // 1 when every key was written; 0 when one was not (the file stays as the writer left it).
     int WriteSettings() const;
     int WriteDefaultSettings() const;
 
     // The file the settings live in; tests point it elsewhere.
     static void SetFileName(const std::string& path);
     static std::string FileName();
+
+    enum class FileState { kRead, kUnreadable, kNotCreated };
+    FileState m_fileState = FileState::kRead;
+    int m_nFileError = 0;  // errno of the failed open or create
 
     uint8_t m_bMsgVdp2 = 0;
     uint8_t m_bMsgVdp1 = 0;

@@ -1,0 +1,22 @@
+// Opening the user's files safely: only regular files are opened (a FIFO, a device or a
+// directory is refused at once, never waited on), and a new file is made only where none is.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace platform {
+
+// Opens an existing regular file with a stream mode starting "r" ("rb", "r+b"). Null on failure
+// with errno set; a file of another kind gives EISDIR (directory) or ENODEV (anything else).
+FILE* OpenRegularFile(const std::string& path, const char* mode);
+// Creates path only when nothing is there (exclusive create) and opens it with a writing stream
+// mode ("wb", "w+b"). Null on failure with errno set (EEXIST when something is there).
+FILE* CreateNewFile(const std::string& path, const char* mode);
+// Size of the open file as the file system gives it, or -1.
+int64_t FileSize(FILE* file);
+// The current directory, for messages ("?" when it cannot be found).
+std::string CurrentDirectory();
+
+}  // namespace platform
