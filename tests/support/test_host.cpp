@@ -28,6 +28,7 @@ void CRecordingHost::AppendLogLine(const char* text) {
 
 void CRecordingHost::RefreshDebugViews(CSaturn&) {
     ++refreshCount;
+    if (onRefresh) onRefresh();
 }
 
 void CRecordingHost::WaitDisplayFrame() {
