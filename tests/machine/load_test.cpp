@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 
 #include "platform/platform.h"
@@ -92,7 +93,10 @@ TEST(LoadToMemory, WhatCannotBeOpenedIsRefusedAndChangesNothing) {
 // A powered-on machine of the earlier program with its emulation thread, in debug mode, so the
 // host's refresh count tells each iteration.
 struct ThreadedV03 {
-    ThreadedV03() : m((dir.Write("bios.bin", SpinBios()), dir.File("bios.bin")), Variant::V03) {
+    // onRefresh runs in each iteration's refresh; it is set before the thread starts.
+    explicit ThreadedV03(std::function<void()> onRefresh = {})
+        : m((dir.Write("bios.bin", SpinBios()), dir.File("bios.bin")), Variant::V03) {
+        host.onRefresh = std::move(onRefresh);
         m.m_nPowerOffDelayMs = 0;
         m.m_bDebugMode = 1;
         m.PowerOn();
@@ -135,11 +139,10 @@ TEST(LoadToMemory, ALoopThatDoesNotParkInTimeIsLeftAloneAndNothingIsWritten) {
     std::mutex lock;
     std::condition_variable released;
     bool hold = true;
-    ThreadedV03 t;  // ends before what its hook uses
-    t.host.onRefresh = [&] {
+    ThreadedV03 t([&] {  // ends before what its hook uses
         std::unique_lock<std::mutex> l(lock);
         released.wait(l, [&] { return !hold; });
-    };
+    });
     t.dir.Write("prog.bin", kProgram);
     ASSERT_TRUE(t.RunsPast(0));  // the loop now hangs in its refresh
     t.m.m_nParkTimeoutMs = 50;
