@@ -1,6 +1,11 @@
 #include "machine/saturn.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -93,7 +98,17 @@ int CSaturn::PowerOn(bool startThread) {
     if (LoadBios() != 1) return 0;
     sh2_power_on_reset(*m_pMasterSh2);
     sh2_power_on_reset(*m_pSlaveSh2);
-    if (startThread) m_thread.Start([this] { return EmulationLoop() * 0; });
+    if (startThread) {
+        {
+            std::lock_guard<std::mutex> lock(m_parkLock);
+            m_bLoopEnded = false;
+        }
+        m_thread.Start([this] {
+            EmulationLoop();
+            OnLoopEnded();
+            return 0;
+        });
+    }
     return 1;
 }
 
@@ -204,6 +219,87 @@ void CSaturn::SlaveOff() { m_bSlaveOn.store(0); }
 
 void CSaturn::RaiseInterrupt(uint32_t vector, uint32_t level) {
     sh2_intc_request(m_pMasterSh2->m_pIntc.get(), uint8_t(vector), uint8_t(level));
+}
+
+void CSaturn::SetParked(bool parked) {
+    {
+        std::lock_guard<std::mutex> lock(m_parkLock);
+        m_bParkedPaused.store(parked ? 1 : 0);
+    }
+    m_parkChanged.notify_all();
+}
+
+void CSaturn::OnLoopEnded() {
+    {
+        std::lock_guard<std::mutex> lock(m_parkLock);
+        m_bLoopEnded = true;
+    }
+    m_parkChanged.notify_all();
+}
+
+// Holds the loop in its paused wait (m_bPaused must be set): true once it is parked there, or
+// when no loop runs. While park stays locked the parked loop cannot leave the wait.
+bool CSaturn::ParkLoop(std::unique_lock<std::mutex>& park) {
+    if (!m_thread.Joinable()) return true;  // no thread: the caller owns the machine
+    park = std::unique_lock<std::mutex>(m_parkLock);
+    return m_parkChanged.wait_for(park, std::chrono::milliseconds(m_nParkTimeoutMs), [this] {
+        return m_bParkedPaused.load() != 0 || m_bLoopEnded;
+    });
+}
+
+namespace {
+// Opens only a regular file, without blocking on a pipe; null when it is none or cannot be opened.
+FILE* OpenRegularFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return nullptr;
+    }
+    FILE* f = ::fdopen(fd, "rb");
+    if (f == nullptr) ::close(fd);
+    return f;
+}
+}  // namespace
+
+int CSaturn::LoadFileToMemory(uint32_t address, const std::string& path, bool setAsPC) {
+    if (path.empty() || !IsPoweredOn()) return 0;
+    FILE* f = OpenRegularFile(path);
+    if (f == nullptr) {
+        LogPrintf("Cannot open selected file \"%s\"\r\n", path.c_str());
+        return 0;
+    }
+    LogPrintf("File: [%s]\r\n", path.c_str());
+    const bool wasPaused = m_bPaused.load() != 0;
+    m_bPaused.store(1);
+    std::unique_lock<std::mutex> park;
+    if (!ParkLoop(park)) {
+        LogPrintf("Load To Memory: the emulation did not pause within %u ms; nothing was written\r\n",
+                  m_nParkTimeoutMs);
+        if (park.owns_lock()) park.unlock();
+        if (!wasPaused) Go();
+        std::fclose(f);
+        return 0;
+    }
+    {
+        // The paused loop serves the memory window's reads; none may meet the writes.
+        std::lock_guard<std::mutex> reads(m_memoryReadLock);
+        uint8_t chunk[65536];
+        uint32_t at = address;
+        size_t got;
+        while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
+            for (size_t i = 0; i < got; ++i) bus_write(*m_pBus, at++, chunk[i], ACCESS_BYTE);
+        }
+    }
+    std::fclose(f);
+    if (setAsPC) {
+        sh2_start_at_address(*m_pMasterSh2, address);
+        sh2_power_on_reset(*m_pSlaveSh2);
+    } else if (!wasPaused) {
+        Go();
+    }
+    return 1;
 }
 
 void CSaturn::SetBreakPoints(const CBreakPointList& list) {
@@ -328,6 +424,7 @@ bool CSaturn::PausedWait(bool threaded) {
         m_loop.waiting = m_bContinue.load() == 0;
         return !m_loop.waiting;
     }
+    SetParked(true);
     while (m_bContinue.load() == 0 && m_bStopRequest.load() == 0) {
         if (m_bMemoryReadRequested.load(std::memory_order_acquire)) {
             std::lock_guard<std::mutex> lock(m_memoryReadLock);
@@ -335,6 +432,7 @@ bool CSaturn::PausedWait(bool threaded) {
         }
         platform::Sleep(10);
     }
+    SetParked(false);  // waits while a load holds the machine
     return true;
 }
 

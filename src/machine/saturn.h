@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -67,6 +68,13 @@ public:
     // delay and without waiting while paused.
     int RunIterations(int64_t count);
 
+    // Load To Memory (GUI thread): writes the file's bytes one by one through the bus from
+    // address on, with the loop parked in its paused wait, then with setAsPC starts the master
+    // there (the machine stays paused) and resets the slave; else a machine that ran runs on.
+    // Returns 1 when the file was written, 0 when the path is empty, the file cannot be opened
+    // or is no regular file, or the loop did not park within m_nParkTimeoutMs.
+    int LoadFileToMemory(uint32_t address, const std::string& path, bool setAsPC);
+
     // The breakpoints the loop tests. The loop takes a replaced list between iterations.
     void SetBreakPoints(const CBreakPointList& list);
     CBreakPointList GetBreakPoints() const;
@@ -120,6 +128,11 @@ public:
     std::atomic<uint8_t> m_bContinue{0};
     std::atomic<uint8_t> m_bRunning{0};
 
+    // Set by the loop while it stands in its paused wait and will not leave it before the
+    // holder of the park lock lets go.
+    std::atomic<uint8_t> m_bParkedPaused{0};
+    uint32_t m_nParkTimeoutMs = 5000;
+
     // Milliseconds Power Off waits before joining the thread (500; 1000 in v0.3).
     uint32_t m_nPowerOffDelayMs;
 
@@ -148,11 +161,18 @@ private:
     template <typename Fn>
     void ForEachChip(Fn fn);
     void DeleteChips();
+    void SetParked(bool parked);
+    void OnLoopEnded();
+    bool ParkLoop(std::unique_lock<std::mutex>& park);
     void ServeMemoryRead();
 
     platform::CWorkerThread m_thread;
     std::atomic<uint8_t> m_bStopRequest{0};
     LoopState m_loop;
+
+    std::mutex m_parkLock;
+    std::condition_variable m_parkChanged;
+    bool m_bLoopEnded = false;  // under m_parkLock
     LoopStats m_stats;
 
     mutable std::mutex m_breakPointLock;

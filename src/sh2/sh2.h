@@ -91,6 +91,9 @@ void sh2_onchip_tick(CSh2& cpu);
 void sh2_onchip_wake(CSh2& cpu);
 void sh2_power_on_reset(CSh2& cpu);
 void sh2_slave_reset(CSh2& cpu);
+// Load To Memory's start: PC at address, VBR at Work RAM-H, R15 0x06002000, SR 0x0F, no pending
+// interrupt, no delayed branch or hold-off. The other registers and the stop/sleep flags stay.
+void sh2_start_at_address(CSh2& cpu, uint32_t address);
 // The handler of every opcode value without an instruction form: register dump, stop.
 void sh2_invalid_opcode(CSh2& cpu);
 

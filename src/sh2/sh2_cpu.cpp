@@ -86,6 +86,18 @@ void sh2_slave_reset(CSh2& cpu) {
     LogPrintf("SH2 Processor reset.\r\n");
 }
 
+void sh2_start_at_address(CSh2& cpu, uint32_t address) {
+    cpu.PC = address;
+    cpu.VBR = 0x06000000;
+    cpu.R[15] = 0x06002000;
+    cpu.SR = 0x0000000F;
+    sh2_intc_clear_pending(cpu.m_pIntc.get());
+    // A branch pending from the old code must not carry the new start elsewhere.
+    cpu.m_nDelaySlot = 0;
+    cpu.m_nBranchTarget = 0;
+    cpu.m_nIntHoldOff = 0;
+}
+
 void sh2_step_interrupts(CSh2& cpu) {
     if (cpu.m_nIntHoldOff > 0) {
         --cpu.m_nIntHoldOff;

@@ -14,6 +14,7 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QToolButton>
 
 #include "cd/cd_snapshot.h"
@@ -51,10 +52,19 @@ QLineEdit* Edit(QWidget* parent, const QString& name, QRect r, bool readOnly) {
     return edit;
 }
 
+// A form's mnemonic acts while the focus is in that form, as a dialog's keys do, so it never
+// clashes with the main window's accelerators or another window's mnemonics.
 QPushButton* Button(QWidget* parent, const char* name, const QString& text, QRect r) {
     auto* button = new QPushButton(text, parent);
     button->setObjectName(QString::fromLatin1(name));
     button->setGeometry(r);
+    const QKeySequence mnemonic = QKeySequence::mnemonic(text);
+    if (!mnemonic.isEmpty()) {
+        button->setShortcut(QKeySequence());
+        auto* key = new QShortcut(mnemonic, parent, button, [button] { button->animateClick(); },
+                                  Qt::WidgetWithChildrenShortcut);
+        key->setObjectName(QString::fromLatin1(name) + QStringLiteral("Key"));
+    }
     return button;
 }
 

@@ -24,6 +24,7 @@ bool CDebuggerApp::InitInstance() {
         return false;
     }
     m_pMainFrame->showMaximized();
+    m_pMainFrame->InitDebugWindows();
     return true;
 }
 

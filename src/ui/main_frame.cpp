@@ -2,7 +2,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QDialog>
 #include <QDir>
 #include <QFileDialog>
@@ -30,6 +32,7 @@
 #include "ui/debug_windows.h"
 #include "ui/dialog_units.h"
 #include "ui/display_link.h"
+#include "ui/load_dialog.h"
 #include "ui/message_bar.h"
 #include "ui/options_sheet.h"
 
@@ -119,9 +122,9 @@ bool CMainFrame::OnCreate() {
             restoreState(QSettings().value(QStringLiteral("BarState/Layout")).toByteArray());
         }
     }
-    // The full program opens the master SH-2 window; the earlier one all of its windows, the
-    // message window among them.
-    m_pDebugWndManager->Init(m_pMdiArea, [this] { CreateMessageWindow(); });
+    // The full program opens its master SH-2 window here; the earlier one all of its windows
+    // once the main window is shown (InitDebugWindows).
+    if (m_variant == Variant::V06) m_pDebugWndManager->Init(m_pMdiArea);
 
     QSettings profile;
     SetBiosPath(profile.value(QStringLiteral("Settings/BiosFileName")).toString());
@@ -140,44 +143,85 @@ bool CMainFrame::OnCreate() {
     return true;
 }
 
-// The earlier program keeps its log in an MDI window, "Massages".
+void CMainFrame::InitDebugWindows() {
+    if (m_variant != Variant::V03 || m_pMessageFrame != nullptr) return;
+    m_pDebugWndManager->Init(m_pMdiArea, [this] { CreateMessageWindow(); });
+    UpdateMenuBar();
+}
+
+// The earlier program keeps its log in an MDI window, "Massages", in the strip right of x 697.
+// Closed, it only hides: its entries stay and logging goes on.
 void CMainFrame::CreateMessageWindow() {
     m_pMessageView = new CTerminalView(&m_frameStore);
     m_pMessageFrame = m_pMdiArea->addSubWindow(m_pMessageView);
     m_pMessageFrame->setObjectName(QStringLiteral("MessageFrame"));
     m_pMessageFrame->setWindowTitle(QStringLiteral("Massages"));
     m_pMessageFrame->setAttribute(Qt::WA_DeleteOnClose, false);
-    m_pMessageFrame->resize(600, 240);
+    const int frameWidth = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);
+    m_pMessageFrame->setGeometry(MessageWindowRect(size(), QSize(frameWidth, frameWidth)));
+    m_pMessageFrame->installEventFilter(this);
     m_pMessageFrame->show();
+    m_pMdiArea->setActiveSubWindow(m_pMessageFrame);
+}
+
+// A hidden message window leaves the menu to the next open window, or to the frame's own.
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+    if ((event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) &&
+        m_variant == Variant::V03 && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->window() == this) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_S && key->modifiers() == Qt::AltModifier) {
+            event->accept();
+            if (event->type() == QEvent::KeyPress && !key->isAutoRepeat()) OnStep();
+            return true;
+        }
+    }
+    if (watched == m_pMessageFrame && event->type() == QEvent::Hide) {
+        QTimer::singleShot(0, this, [this] {
+            // Only the message window's own close, not the main window's hiding.
+            if (m_pMdiArea == nullptr || !m_pMessageFrame->isHidden()) return;
+            QMdiSubWindow* active = m_pMdiArea->activeSubWindow();
+            if (active == nullptr || active->isHidden()) {
+                QMdiSubWindow* next = nullptr;
+                for (QMdiSubWindow* w : m_pMdiArea->subWindowList(QMdiArea::ActivationHistoryOrder)) {
+                    if (!w->isHidden()) next = w;
+                }
+                m_pMdiArea->setActiveSubWindow(next);
+            }
+            UpdateMenuBar();
+        });
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void CMainFrame::CreateDialogBar() {
+    const bool early = m_variant == Variant::V03;
     m_pDialogBar = new QToolBar(QStringLiteral("DialogBar"), this);
     m_pDialogBar->setObjectName(QStringLiteral("DialogBar"));
     m_pDialogBar->setMovable(true);
     m_pDialogBar->setFloatable(false);
     auto* panel = new QWidget(m_pDialogBar);
     panel->setObjectName(QStringLiteral("DialogBarPanel"));
-    panel->setFixedSize(Dlu(0, 0, 330, 35).size());
+    panel->setFixedSize(early ? Dlu(0, 0, 411, 37).size() : Dlu(0, 0, 330, 35).size());
+    auto button = [panel](const QString& text, const char* name, QRect r) {
+        auto* b = new QPushButton(text, panel);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setGeometry(r);
+        return b;
+    };
 
-    m_pPowerOn = new QPushButton(QStringLiteral("Power On"), panel);
-    m_pPowerOn->setObjectName(QStringLiteral("powerOn"));
-    m_pPowerOn->setGeometry(Dlu(0, 0, 50, 35));
-    m_pPowerOff = new QPushButton(QStringLiteral("Power Off"), panel);
-    m_pPowerOff->setObjectName(QStringLiteral("powerOff"));
-    m_pPowerOff->setGeometry(Dlu(52, 0, 50, 35));
-    m_pReset = new QPushButton(QStringLiteral("Reset"), panel);
-    m_pReset->setObjectName(QStringLiteral("reset"));
-    m_pReset->setGeometry(Dlu(104, 0, 50, 35));
+    // The two templates place the shared controls a little apart.
+    m_pPowerOn = button(QStringLiteral("Power On"), "powerOn", early ? Dlu(1, 3, 50, 33) : Dlu(0, 0, 50, 35));
+    m_pPowerOff =
+        button(QStringLiteral("Power Off"), "powerOff", early ? Dlu(53, 3, 50, 33) : Dlu(52, 0, 50, 35));
+    m_pReset = button(QStringLiteral("Reset"), "reset", early ? Dlu(105, 3, 50, 33) : Dlu(104, 0, 50, 35));
     auto* label = new QLabel(QStringLiteral("Bios"), panel);
     label->setObjectName(QStringLiteral("labelBios"));
-    label->setGeometry(Dlu(163, 2, 82, 9));
+    label->setGeometry(early ? Dlu(164, 5, 82, 8) : Dlu(163, 2, 82, 9));
     m_pBiosEdit = new QLineEdit(panel);
     m_pBiosEdit->setObjectName(QStringLiteral("biosPath"));
-    m_pBiosEdit->setGeometry(Dlu(161, 15, 85, 15));
-    auto* browse = new QPushButton(QStringLiteral("..."), panel);
-    browse->setObjectName(QStringLiteral("biosBrowse"));
-    browse->setGeometry(Dlu(247, 15, 10, 14));
+    m_pBiosEdit->setGeometry(early ? Dlu(162, 17, 85, 14) : Dlu(161, 15, 85, 15));
+    auto* browse = button(QStringLiteral("..."), "biosBrowse", early ? Dlu(248, 17, 10, 13) : Dlu(247, 15, 10, 14));
     QWidget::setTabOrder(m_pBiosEdit, browse);
     QWidget::setTabOrder(browse, m_pPowerOn);
     QWidget::setTabOrder(m_pPowerOn, m_pPowerOff);
@@ -187,6 +231,24 @@ void CMainFrame::CreateDialogBar() {
     connect(m_pPowerOff, &QPushButton::clicked, this, [this] { OnPowerOff(); });
     connect(m_pReset, &QPushButton::clicked, this, [this] { OnReset(); });
     connect(browse, &QPushButton::clicked, this, [this] { OnBiosBrowse(); });
+
+    if (early) {
+        m_pDebugMode = new QCheckBox(QStringLiteral("DebugMode"), panel);
+        m_pDebugMode->setObjectName(QStringLiteral("debugMode"));
+        m_pDebugMode->setGeometry(Dlu(265, 3, 50, 10));
+        connect(m_pDebugMode, &QCheckBox::clicked, this, [this] { OnDebugMode(); });
+        connect(button(QStringLiteral("&pause"), "pause", Dlu(265, 15, 22, 14)), &QPushButton::clicked,
+                this, [this] { OnPause(); });
+        QPushButton* step = button(QStringLiteral("&step"), "step", Dlu(287, 15, 22, 14));
+        step->setShortcut(QKeySequence());  // Alt+S is the window's accelerator below
+        connect(step, &QPushButton::clicked, this, [this] { OnStep(); });
+        connect(button(QStringLiteral("&go"), "go", Dlu(309, 15, 22, 14)), &QPushButton::clicked, this,
+                [this] { OnGo(); });
+        connect(button(QStringLiteral("EditBreakPoint"), "editBreakPoint", Dlu(333, 15, 57, 14)),
+                &QPushButton::clicked, this, [this] { OnEditBreakPoint(); });
+        // Alt+S, the window's accelerator, comes before any form's mnemonic.
+        qApp->installEventFilter(this);
+    }
     m_pDialogBar->addWidget(panel);
     addToolBar(Qt::TopToolBarArea, m_pDialogBar);
 }
@@ -218,8 +280,14 @@ void CMainFrame::CreateMenus() {
     // The File menu of the main window (and, in the earlier program, of its debug windows).
     m_pFileMenu = new QMenu(QStringLiteral("File(&F)"), this);
     m_pFileMenu->setObjectName(QStringLiteral("menuFile"));
-    action(m_pFileMenu, QStringLiteral("&Load To Memory"), "actionLoadToMemory", false);
-    action(m_pFileMenu, QStringLiteral("&Save To File"), "actionSaveToFile", false);
+    // Load To Memory and Save To File have handlers in the earlier program only.
+    m_pActLoadToMemory = action(m_pFileMenu, QStringLiteral("&Load To Memory"), "actionLoadToMemory", false);
+    m_pActSaveToFile = action(m_pFileMenu, QStringLiteral("&Save To File"), "actionSaveToFile",
+                              m_variant == Variant::V03);
+    if (m_variant == Variant::V03) {
+        connect(m_pActLoadToMemory, &QAction::triggered, this, [this] { OnLoadToMemory(); });
+        connect(m_pActSaveToFile, &QAction::triggered, this, [this] { OnSaveToFile(); });
+    }
     // The text names Ctrl+S, but no key is bound to it.
     connect(action(m_pFileMenu, QStringLiteral("Save Messages\tCtrl+S"), "actionSaveMessages", true),
             &QAction::triggered, this, [this] { OnSaveMessages(); });
@@ -293,7 +361,8 @@ void CMainFrame::CreateMenus() {
 
 void CMainFrame::UpdateMenuBar() {
     QMenuBar* bar = menuBar();
-    const bool debugActive = m_pMdiArea != nullptr && m_pMdiArea->activeSubWindow() != nullptr;
+    const QMdiSubWindow* active = m_pMdiArea != nullptr ? m_pMdiArea->activeSubWindow() : nullptr;
+    const bool debugActive = active != nullptr && !active->isHidden();
     bar->clear();
     if (m_variant == Variant::V03 && !debugActive) {
         bar->addMenu(m_pOwnFileMenu);
@@ -333,6 +402,7 @@ void CMainFrame::UpdateCommandUI() {
     m_pPowerOn->setEnabled(true);
     m_pPowerOff->setEnabled(true);
     m_pReset->setEnabled(m_variant == Variant::V03);
+    m_pActLoadToMemory->setEnabled(m_variant == Variant::V03 && m_pSaturn != nullptr);
 }
 
 void CMainFrame::SwitchPowerButtons(bool on) {
@@ -387,7 +457,8 @@ void CMainFrame::PowerOnSteps() {
     m_pSaturn = new CSaturn(path.toLocal8Bit().toStdString(), m_variant);
     if (m_machineBuiltHook) m_machineBuiltHook(*m_pSaturn);
     m_pSaturn->SetBreakPoints(m_breakPoints);
-    if (m_variant == Variant::V06) m_pSaturn->m_bDebugMode = 1;  // read only by the earlier loop
+    // The full program's loop never reads the flag; the earlier one follows its box.
+    m_pSaturn->m_bDebugMode = m_pDebugMode == nullptr || m_pDebugMode->isChecked() ? 1 : 0;
     m_pD3DWnd = ui::CreateDisplay();
     m_pSaturnWindow = ui::CreateSaturnWindow(m_pD3DWnd);  // receives the display's pictures
     m_displayLink.Attach(m_pD3DWnd);
@@ -455,6 +526,57 @@ void CMainFrame::StopAndDelete() {
 void CMainFrame::EndTransition() {
     m_bInTransition = false;
     if (m_bCloseRequested) QTimer::singleShot(0, this, [this] { close(); });
+}
+
+void CMainFrame::OnDebugMode() {
+    if (m_pSaturn != nullptr) m_pSaturn->m_bDebugMode = m_pDebugMode->isChecked() ? 1 : 0;
+}
+
+void CMainFrame::OnPause() {
+    if (m_pSaturn != nullptr) m_pSaturn->Pause();
+}
+
+void CMainFrame::OnStep() {
+    if (m_pSaturn != nullptr) m_pSaturn->Step();
+}
+
+void CMainFrame::OnGo() {
+    if (m_pSaturn != nullptr) m_pSaturn->Go();
+}
+
+// Without a machine the editor starts empty; its OK sets the machine's list (if any) and the
+// list each later Power On hands to its machine.
+void CMainFrame::OnEditBreakPoint() {
+    if (m_bInTransition) return;
+    CBreakPointDlg dialog(this);
+    if (m_pSaturn != nullptr) dialog.m_breakPoints = m_pSaturn->GetBreakPoints();
+    if (dialog.DoModal() != QDialog::Accepted) return;
+    // A power transition never runs inside the modal editor.
+    if (m_pSaturn != nullptr) m_pSaturn->SetBreakPoints(dialog.GetBreakPoints());
+    m_breakPoints = dialog.GetBreakPoints();
+}
+
+void CMainFrame::OnLoadToMemory() {
+    if (m_bInTransition) return;
+    const QString kept = QDir::currentPath();
+    CFDlgLoad dialog(this);
+    if (dialog.exec() == QDialog::Accepted) {
+        if (m_pSaturn != nullptr) {
+            m_pSaturn->LoadFileToMemory(dialog.m_nAddress, dialog.m_strPath.toLocal8Bit().toStdString(),
+                                        dialog.m_bSetAsPC != 0);
+        } else {
+            QMessageBox box(QMessageBox::NoIcon, QStringLiteral("TamarackDbuger"),
+                            QStringLiteral("You should 'Power On' before Loading"), QMessageBox::Ok,
+                            this);
+            box.setObjectName(QStringLiteral("PowerOnFirstBox"));
+            box.exec();
+        }
+    }
+    QDir::setCurrent(kept);  // the chooser may have moved it
+}
+
+QRect CMainFrame::MessageWindowRect(QSize client, QSize frame) {
+    return QRect(697, 0, client.width() - frame.width() - 697, client.height() - frame.height() - 77);
 }
 
 void CMainFrame::OnOptions() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QRect>
 
 #include <atomic>
 #include <cstdint>
@@ -22,6 +23,7 @@ class CMessageBar;
 class CSaturn;
 class CTerminalView;
 class QAction;
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QMdiArea;
@@ -42,6 +44,8 @@ public:
 
     // Builds the bars; false when a bar cannot be made.
     bool OnCreate();
+    // The earlier program's five windows, opened once after the window is shown.
+    void InitDebugWindows();
 
     // Commands.
     void OnBiosBrowse();
@@ -54,6 +58,18 @@ public:
     // A View command of a debug window: close it when open, else show it.
     void OnViewDebugWindow(int index);
     void OnAppAbout();
+    // The earlier program's dialog-bar controls and File commands.
+    void OnDebugMode();
+    void OnPause();
+    void OnStep();
+    void OnGo();
+    void OnEditBreakPoint();
+    void OnLoadToMemory();
+    void OnSaveToFile() {}
+    // Where the earlier program's message window goes for a main-window client of client and
+    // the system's dialog frame of frame.
+    static QRect MessageWindowRect(QSize client, QSize frame);
+    const CBreakPointList& BreakPoints() const { return m_breakPoints; }
 
     // Whether the layout saved under the profile name names only bars this window has.
     bool VerifyBarState(const QString& profileName) const;
@@ -97,6 +113,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void CreateDialogBar();
@@ -129,6 +146,7 @@ private:
     QPushButton* m_pPowerOn = nullptr;
     QPushButton* m_pPowerOff = nullptr;
     QPushButton* m_pReset = nullptr;
+    QCheckBox* m_pDebugMode = nullptr;  // v0.3
     CMessageBar* m_pMessageBar = nullptr;
     QMdiSubWindow* m_pMessageFrame = nullptr;  // v0.3: the "Massages" window
     CMessageStore m_frameStore;                 // v0.3: the message window's entries
@@ -142,6 +160,8 @@ private:
     QMenu* m_pOwnViewMenu = nullptr;
     QMenu* m_pOwnHelpMenu = nullptr;
     QAction* m_pActMessage = nullptr;
+    QAction* m_pActLoadToMemory = nullptr;
+    QAction* m_pActSaveToFile = nullptr;
     QAction* m_pActStatusBar = nullptr;
     QAction* m_pActCdDevice = nullptr;
     QAction* m_pActDebug[6] = {};  // the View commands of the six debug windows

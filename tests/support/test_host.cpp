@@ -32,6 +32,7 @@ void CRecordingHost::AppendLogLine(const char* text) {
 
 void CRecordingHost::RefreshDebugViews(CSaturn&) {
     ++refreshCount;
+    if (onRefresh) onRefresh();
 }
 
 void CRecordingHost::WaitDisplayFrame() {

@@ -33,6 +33,7 @@ public:
     void Clear();
 
     std::function<void()> onWaitDisplayFrame;
+    std::function<void()> onRefresh;  // on the emulation thread, after the count
     std::function<void(uint16_t*, uint16_t*)> onReadPad;
     // Counted on the emulation thread, read by the test thread.
     std::atomic<int> refreshCount{0};

@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+
+#include "platform/platform.h"
+#include "sh2/sh2.h"
+#include "sh2/sh2_onchip.h"
+#include "support/machine_fixture.h"
+
+namespace {
+
+// mov #5,r0 ; bra .   (the delay slot after it is zero memory)
+const std::vector<uint8_t> kProgram = {0xE0, 0x05, 0xAF, 0xFE};
+constexpr uint32_t kStart = 0x06004000;
+
+TEST(LoadToMemory, DefaultsLandTheBytesAndStartTheMasterEvenFromADelaySlot) {
+    MachineFixture f(Variant::V03);
+    CSh2& master = *f.m.m_pMasterSh2;
+    f.m.RunIterations(1);  // "bra ." at 0x100: the master now sits in its delay slot
+    ASSERT_NE(master.m_nDelaySlot, 0);
+    master.R[3] = 0x1234;
+    master.PR = 0x55;
+    master.m_nIntHoldOff = 2;
+    sh2_intc_request(master.m_pIntc.get(), 0x40, 5);
+    f.m.m_pSlaveSh2->PC = 0x777;
+    f.dir.Write("prog.bin", kProgram);
+    const size_t resets = f.host.CountContaining("SH2 Processor reset.\r\n");
+
+    EXPECT_EQ(f.m.LoadFileToMemory(kStart, f.dir.File("prog.bin"), true), 1);
+    EXPECT_TRUE(f.host.HasLine("File: [" + f.dir.File("prog.bin") + "]\r\n"));
+    EXPECT_EQ(f.Read(kStart, ACCESS_LONG), 0xE005AFFEu);
+    EXPECT_EQ(master.PC, kStart);
+    EXPECT_EQ(master.VBR, 0x06000000u);
+    EXPECT_EQ(master.R[15], 0x06002000u);
+    EXPECT_EQ(master.SR, 0x0000000Fu);
+    EXPECT_TRUE(master.m_pIntc->m_pending.empty());
+    EXPECT_EQ(master.R[3], 0x1234u);
+    EXPECT_EQ(master.PR, 0x55u);
+    EXPECT_EQ(f.m.m_pSlaveSh2->PC, 0x100u);  // reset from the BIOS vectors
+    EXPECT_EQ(f.host.CountContaining("SH2 Processor reset.\r\n"), resets + 1);
+    EXPECT_EQ(f.m.m_bPaused.load(), 1);
+
+    // The first instruction of the loaded code runs, and the old branch is gone.
+    EXPECT_EQ(f.m.RunIterations(1), CSaturn::kLoopPausedWaiting);
+    EXPECT_EQ(master.R[0], 5u);
+    EXPECT_EQ(master.PC, kStart + 2);
+}
+
+TEST(LoadToMemory, WithoutSetAsPcOnlyTheBytesChangeAndAnEmptyFileWritesNothing) {
+    MachineFixture f(Variant::V03);
+    CSh2& master = *f.m.m_pMasterSh2;
+    f.dir.Write("prog.bin", kProgram);
+    f.dir.Write("empty.bin", {});
+    const uint32_t pc = master.PC;
+    EXPECT_EQ(f.m.LoadFileToMemory(0x06010001, f.dir.File("prog.bin"), false), 1);
+    EXPECT_EQ(f.Read(0x06010001, ACCESS_BYTE), 0xE0u);
+    EXPECT_EQ(f.Read(0x06010004, ACCESS_BYTE), 0xFEu);
+    EXPECT_EQ(master.PC, pc);
+    EXPECT_EQ(f.m.m_bPaused.load(), 0);  // was running: runs on
+
+    f.m.Pause();
+    EXPECT_EQ(f.m.LoadFileToMemory(0x06020000, f.dir.File("empty.bin"), true), 1);
+    EXPECT_TRUE(f.host.HasLine("File: [" + f.dir.File("empty.bin") + "]\r\n"));
+    EXPECT_EQ(f.Read(0x06020000, ACCESS_LONG), 0u);
+    EXPECT_EQ(master.PC, 0x06020000u);
+    EXPECT_EQ(f.m.m_bPaused.load(), 1);
+}
+
+TEST(LoadToMemory, WhatCannotBeOpenedIsRefusedAndChangesNothing) {
+    MachineFixture f(Variant::V03);
+    ASSERT_EQ(::mkfifo(f.dir.File("pipe").c_str(), 0600), 0);
+    const std::string refused[] = {f.dir.File("missing.bin"), f.dir.Path().string(),
+                                   f.dir.File("pipe")};
+    for (uint8_t paused : {0, 1}) {
+        for (const std::string& path : refused) {
+            f.m.m_bPaused = paused;
+            f.host.Clear();
+            EXPECT_EQ(f.m.LoadFileToMemory(kStart, path, true), 0) << path;
+            EXPECT_EQ(f.host.Lines(),
+                      std::vector<std::string>{"Cannot open selected file \"" + path + "\"\r\n"});
+            EXPECT_EQ(f.m.m_bPaused.load(), paused) << path;
+            EXPECT_NE(f.m.m_pMasterSh2->PC, kStart) << path;
+        }
+    }
+    f.host.Clear();
+    EXPECT_EQ(f.m.LoadFileToMemory(kStart, "", true), 0);
+    EXPECT_TRUE(f.host.Lines().empty());
+}
+
+// A powered-on machine of the earlier program with its emulation thread, in debug mode, so the
+// host's refresh count tells each iteration.
+struct ThreadedV03 {
+    // onRefresh runs in each iteration's refresh; it is set before the thread starts.
+    explicit ThreadedV03(std::function<void()> onRefresh = {})
+        : m((dir.Write("bios.bin", SpinBios()), dir.File("bios.bin")), Variant::V03) {
+        host.onRefresh = std::move(onRefresh);
+        m.m_nPowerOffDelayMs = 0;
+        m.m_bDebugMode = 1;
+        m.PowerOn();
+    }
+    // Waits (at most 10 s) until the loop has run past count iterations.
+    bool RunsPast(int count) {
+        for (int i = 0; i < 10000 && host.refreshCount.load() <= count; ++i) platform::Sleep(1);
+        return host.refreshCount.load() > count;
+    }
+    bool Parks() {
+        for (int i = 0; i < 10000 && m.m_bParkedPaused.load() == 0; ++i) platform::Sleep(1);
+        return m.m_bParkedPaused.load() != 0;
+    }
+    CScratchDir dir;
+    CRecordingHost host;
+    CSaturn m;
+};
+
+TEST(LoadToMemory, ARunningMachineParksForTheLoadAndRunsOnOrStartsAtTheAddress) {
+    ThreadedV03 t;
+    t.dir.Write("prog.bin", kProgram);
+    ASSERT_TRUE(t.RunsPast(0));
+    ASSERT_EQ(t.m.LoadFileToMemory(0x06008000, t.dir.File("prog.bin"), false), 1);
+    EXPECT_EQ(t.m.m_bPaused.load(), 0);
+    EXPECT_TRUE(t.RunsPast(t.host.refreshCount.load()));
+
+    ASSERT_EQ(t.m.LoadFileToMemory(kStart, t.dir.File("prog.bin"), true), 1);
+    ASSERT_TRUE(t.Parks());
+    const int before = t.host.refreshCount.load();
+    t.m.Step();
+    ASSERT_TRUE(t.RunsPast(before));
+    ASSERT_TRUE(t.Parks());
+    EXPECT_EQ(t.m.m_pMasterSh2->R[0], 5u);
+    EXPECT_EQ(t.m.m_pMasterSh2->PC, kStart + 2);
+    EXPECT_EQ(bus_read(*t.m.m_pBus, 0x06008000, ACCESS_LONG), 0xE005AFFEu);
+    t.m.PowerOff();
+}
+
+TEST(LoadToMemory, ALoopThatDoesNotParkInTimeIsLeftAloneAndNothingIsWritten) {
+    std::mutex lock;
+    std::condition_variable released;
+    bool hold = true;
+    ThreadedV03 t([&] {  // ends before what its hook uses
+        std::unique_lock<std::mutex> l(lock);
+        released.wait(l, [&] { return !hold; });
+    });
+    t.dir.Write("prog.bin", kProgram);
+    ASSERT_TRUE(t.RunsPast(0));  // the loop now hangs in its refresh
+    t.m.m_nParkTimeoutMs = 50;
+    EXPECT_EQ(t.m.LoadFileToMemory(kStart, t.dir.File("prog.bin"), true), 0);
+    EXPECT_EQ(t.host.CountContaining("the emulation did not pause within 50 ms; nothing was written"),
+              1u);
+    EXPECT_EQ(t.m.m_bPaused.load(), 0);
+    {
+        std::lock_guard<std::mutex> l(lock);
+        hold = false;
+    }
+    released.notify_all();
+    t.m.Pause();
+    ASSERT_TRUE(t.Parks());
+    EXPECT_EQ(bus_read(*t.m.m_pBus, kStart, ACCESS_LONG), 0u);
+    EXPECT_NE(t.m.m_pMasterSh2->PC, kStart);
+    t.m.PowerOff();
+}
+
+}  // namespace
