@@ -440,6 +440,12 @@ template <Variant V>
 int CSaturn::RunLoop(int64_t budget, bool threaded) {
     CSh2& master = *m_pMasterSh2;
     LoopState& s = m_loop;
+    // The chips stay put while the loop runs: keep them in registers.
+    CScu* const scu = m_pScu.get();
+    CCdBlock* const cdBlock = m_pCdBlock.get();
+    CSmpc* const smpc = m_pSmpc.get();
+    CMc68k* const sound = m_pMc68k.get();
+    CVideoTiming* const timing = m_pTiming.get();
     if (s.waiting) {  // a synchronous run resumes inside the paused wait
         if (!PausedWait(threaded)) return kLoopPausedWaiting;
         m_bContinue.store(0, std::memory_order_relaxed);
@@ -452,46 +458,46 @@ int CSaturn::RunLoop(int64_t budget, bool threaded) {
         if constexpr (V == Variant::V06) {
             if (m_bSlaveOn.load(std::memory_order_relaxed)) sh2_step(*m_pSlaveSh2);
             if (s.scuCountdown-- <= 0) {
-                scu_step(m_pScu.get());
-                if (m_pMc68k->m_bSoundOn) m_pMc68k->m68k_step();
+                scu_step(scu);
+                if (sound->m_bSoundOn) sound->m68k_step();
                 s.scuCountdown = kScuPeriod;
                 ++m_stats.scuSteps;
             }
             if (s.cdCountdown-- <= 0) {
-                cd_process_command(m_pCdBlock.get());
+                cd_process_command(cdBlock);
                 s.cdCountdown = kCdPeriod;
                 ++m_stats.cdSteps;
             }
             if (s.smpcCountdown-- <= 0) {
-                smpc_process_command(m_pSmpc.get());
+                smpc_process_command(smpc);
                 s.smpcCountdown = kSmpcPeriod;
                 ++m_stats.smpcSteps;
             }
             if (s.frameCountdown-- <= 0) {
                 s.frameCountdown = kFramePeriod;
-                m_pTiming->OnVBlankOut();
+                timing->OnVBlankOut();
                 ++s.frames;
             }
-            if (m_pTiming->m_nSlotCountdown != -1) m_pTiming->Tick();
+            if (timing->m_nSlotCountdown != -1) timing->Tick();
         } else {
             if ((s.iterations & 1) == 0) {
-                scu_step(m_pScu.get());
-                if (m_pMc68k->m_bSoundOn) m_pMc68k->m68k_step();
+                scu_step(scu);
+                if (sound->m_bSoundOn) sound->m68k_step();
                 ++m_stats.scuSteps;
             }
             if (--s.cdCountdown <= 0) {
-                cd_process_command(m_pCdBlock.get());
-                smpc_process_command(m_pSmpc.get());
+                cd_process_command(cdBlock);
+                smpc_process_command(smpc);
                 s.cdCountdown = kV03CommandPeriod;
                 ++m_stats.cdSteps;
                 ++m_stats.smpcSteps;
             }
             if (--s.frameCountdown <= 0) {
                 s.frameCountdown = kV03FramePeriod;
-                m_pTiming->OnVBlankOut();
+                timing->OnVBlankOut();
                 ++s.frames;
             }
-            m_pTiming->Tick();
+            timing->Tick();
         }
         if (s.iterations >= kReportPeriod) TimingReport();
 
