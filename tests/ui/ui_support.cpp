@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QSettings>
 #include <QThread>
@@ -88,21 +89,45 @@ void ClickButton(QWidget* dialog, const QString& nameOrText) {
 void AcceptFileDialog(QWidget* dialog, const QString& path) {
     auto* fd = qobject_cast<QFileDialog*>(dialog);
     ASSERT_NE(fd, nullptr);
-    // The dialog's file model fills on its own thread; an accept that comes before the model
-    // knows the folder can be refused, so it is tried again until the dialog closes.
-    auto attempt = [fd, path] {
-        const QFileInfo info(path);
-        fd->setDirectory(info.absolutePath());
-        fd->selectFile(info.fileName());
+    // An absolute name typed in the dialog's field is taken as it stands, whether or not the
+    // dialog's file model (filled on its own thread) has read the folder yet. Should the dialog
+    // still refuse it (its "File not found" box runs inside accept()), the box is closed and the
+    // accept tried again, for ten seconds at most; then the dialog is cancelled and the test fails.
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    auto busy = std::make_shared<bool>(false);
+    auto attempt = [fd, absolute, busy] {
+        *busy = true;
+        fd->setDirectory(QFileInfo(absolute).absolutePath());
+        if (auto* edit = fd->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+            edit->setText(absolute);
+        } else {
+            fd->selectFile(absolute);
+        }
         static_cast<QDialog*>(fd)->accept();
+        *busy = false;
     };
     attempt();
     if (!fd->isVisible()) return;
     auto* retry = new QTimer(fd);
     retry->setInterval(50);
-    QObject::connect(retry, &QTimer::timeout, fd, [retry, fd, attempt] {
-        if (fd->isVisible()) attempt();
-        else retry->stop();
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    QObject::connect(retry, &QTimer::timeout, fd, [retry, fd, attempt, busy, clock, absolute] {
+        if (!fd->isVisible()) {
+            retry->stop();
+            return;
+        }
+        if (*busy) {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->reject();
+            return;
+        }
+        if (clock->elapsed() > 10000) {
+            retry->stop();
+            ADD_FAILURE() << "the file dialog did not take \"" << absolute.toStdString() << "\"";
+            static_cast<QDialog*>(fd)->reject();
+            return;
+        }
+        attempt();
     });
     retry->start();
 }
