@@ -73,6 +73,7 @@ int CSaturn::PowerOn(bool startThread) {
     // A machine powered off before starts a new loop: no stop request, no loop state kept.
     m_bStopRequest.store(0);
     m_loop = LoopState{};
+    m_bAttention.store(0);
     LogPrintf("**** Saturn Power [ON] ****\r\n");
     m_pBus = std::make_unique<CMemoryBus>(this);
     LogPrintf("\r\nPrimary Cpu ---\r\n");
@@ -116,6 +117,7 @@ void CSaturn::PowerOff() {
     if (!IsPoweredOn()) return;
     Go();
     m_bStopRequest.store(1);
+    m_bAttention.store(1);
     m_bRunning.store(0);
     if (m_thread.Joinable()) {
         platform::Sleep(m_nPowerOffDelayMs);
@@ -306,6 +308,7 @@ void CSaturn::SetBreakPoints(const CBreakPointList& list) {
     std::lock_guard<std::mutex> lock(m_breakPointLock);
     m_breakPoints = list;
     m_bBreakPointsChanged.store(1, std::memory_order_release);
+    m_bAttention.store(1, std::memory_order_release);
 }
 
 CBreakPointList CSaturn::GetBreakPoints() const {
@@ -326,6 +329,7 @@ void CSaturn::RequestMemoryRead(uint32_t start) {
     m_memoryReadState = ReadState::Requested;
     if (ThreadRunning()) {
         m_bMemoryReadRequested.store(1, std::memory_order_release);
+        m_bAttention.store(1, std::memory_order_release);
         return;
     }
     ServeMemoryRead();
@@ -355,6 +359,42 @@ void CSaturn::ServeMemoryRead() {
     m_memoryReadState = ReadState::Done;
 }
 
+// v0.6: the CD, SMPC and frame tasks, each on its own period, in that order. Each countdown
+// stands as it did when slowCountdown was last set; slowSpan iterations have passed since, and
+// this is one more.
+void CSaturn::RunSlowTasks() {
+    LoopState& s = m_loop;
+    const int32_t passed = std::max(s.slowSpan, 0);
+    if (s.cdCountdown - passed <= 0) {
+        cd_process_command(m_pCdBlock.get());
+        s.cdCountdown = kCdPeriod;
+        ++m_stats.cdSteps;
+    } else {
+        s.cdCountdown -= passed + 1;
+    }
+    if (s.smpcCountdown - passed <= 0) {
+        smpc_process_command(m_pSmpc.get());
+        s.smpcCountdown = kSmpcPeriod;
+        ++m_stats.smpcSteps;
+    } else {
+        s.smpcCountdown -= passed + 1;
+    }
+    if (s.frameCountdown - passed <= 0) {
+        s.frameCountdown = kFramePeriod;
+        m_pTiming->OnVBlankOut();
+        ++s.frames;
+    } else {
+        s.frameCountdown -= passed + 1;
+    }
+    ResetSlowCountdown();
+}
+
+void CSaturn::ResetSlowCountdown() {
+    LoopState& s = m_loop;
+    s.slowSpan = std::min({s.cdCountdown, s.smpcCountdown, s.frameCountdown});
+    s.slowCountdown = s.slowSpan;
+}
+
 void CSaturn::StartLoop() {
     m_loop = LoopState{};
     m_stats = LoopStats{};
@@ -363,6 +403,7 @@ void CSaturn::StartLoop() {
         m_loop.cdCountdown = kV03FirstCommand;
         m_loop.frameCountdown = kV03FramePeriod;
     }
+    ResetSlowCountdown();
     m_loop.reportClock = platform::timeGetTime();
     TakeBreakPoints();
 }
@@ -463,21 +504,7 @@ int CSaturn::RunLoop(int64_t budget, bool threaded) {
                 s.scuCountdown = kScuPeriod;
                 ++m_stats.scuSteps;
             }
-            if (s.cdCountdown-- <= 0) {
-                cd_process_command(cdBlock);
-                s.cdCountdown = kCdPeriod;
-                ++m_stats.cdSteps;
-            }
-            if (s.smpcCountdown-- <= 0) {
-                smpc_process_command(smpc);
-                s.smpcCountdown = kSmpcPeriod;
-                ++m_stats.smpcSteps;
-            }
-            if (s.frameCountdown-- <= 0) {
-                s.frameCountdown = kFramePeriod;
-                timing->OnVBlankOut();
-                ++s.frames;
-            }
+            if (s.slowCountdown-- <= 0) RunSlowTasks();
             if (timing->m_nSlotCountdown != -1) timing->Tick();
         } else {
             if ((s.iterations & 1) == 0) {
@@ -501,16 +528,25 @@ int CSaturn::RunLoop(int64_t budget, bool threaded) {
         }
         if (s.iterations >= kReportPeriod) TimingReport();
 
-        if (m_bBreakPointsChanged.load(std::memory_order_relaxed)) TakeBreakPoints();
+        // Requests from other threads: one load when there are none. The flag is taken (and
+        // cleared) before the requests are read, so one made meanwhile is seen next time.
+        const bool attention = m_bAttention.load(std::memory_order_relaxed) != 0 &&
+                               m_bAttention.exchange(0, std::memory_order_acquire) != 0;
+        if (attention && m_bBreakPointsChanged.load(std::memory_order_relaxed)) TakeBreakPoints();
         if (!m_loopBreakPoints.IsEmpty() && m_loopBreakPoints.Contains(master.PC)) {
             m_bTraceOnBreak.store(1);
             m_bPaused.store(1);
         }
-        if (m_bMemoryReadRequested.load(std::memory_order_relaxed) && threaded) {
-            std::lock_guard<std::mutex> lock(m_memoryReadLock);
-            ServeMemoryRead();
+        if (attention) {
+            if (m_bMemoryReadRequested.load(std::memory_order_relaxed) && threaded) {
+                std::lock_guard<std::mutex> lock(m_memoryReadLock);
+                ServeMemoryRead();
+            }
+            if (m_bStopRequest.load(std::memory_order_relaxed)) {
+                m_bAttention.store(1, std::memory_order_relaxed);  // a later run stops at once too
+                return kLoopStopped;
+            }
         }
-        if (m_bStopRequest.load(std::memory_order_relaxed)) return kLoopStopped;
         if constexpr (V == Variant::V03) {
             if (m_bDebugMode.load(std::memory_order_relaxed) == 1) RefreshDebugViews(*this);
         }

@@ -144,6 +144,10 @@ private:
         int32_t cdCountdown = 10000;
         int32_t smpcCountdown = 100000;
         int32_t frameCountdown = 409600;
+        // v0.6: one countdown to the first due of the CD, SMPC and frame tasks; the three
+        // countdowns above are brought up to date only when it runs out.
+        int32_t slowCountdown = 10000;
+        int32_t slowSpan = 10000;  // what slowCountdown was set to
         int32_t iterations = 0;
         int32_t frames = 0;
         int32_t reports = 0;
@@ -155,6 +159,8 @@ private:
     int RunLoop(int64_t budget, bool threaded);
     void TimingReport();
     void TakeBreakPoints();
+    void RunSlowTasks();
+    void ResetSlowCountdown();
     bool PausedWait(bool threaded);
     void ReportDataFiles();
     // Calls fn with every chip owner, in the order Power Off deletes them.
@@ -186,4 +192,8 @@ private:
     uint32_t m_nMemoryReadStart = 0;
     uint8_t m_memoryRead[kMemoryReadBytes] = {};
     std::atomic<uint8_t> m_bMemoryReadRequested{0};
+
+    // Set with each of the three requests above (break points changed, memory read, stop):
+    // the loop looks at them only when this is set.
+    std::atomic<uint8_t> m_bAttention{0};
 };

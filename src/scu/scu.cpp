@@ -272,16 +272,24 @@ void InterruptPass(CScu* scu, bool logRequests) {
 }  // namespace
 
 void scu_step(CScu* scu) {
+    // Most steps find no source pending: the pass's own test is made here first.
+    const bool pending = (scu->InterruptSatus.load(std::memory_order_relaxed) &
+                          ~scu->InterruptMask.load(std::memory_order_relaxed) & 0x3FFF) != 0;
     if (!scu->m_bFull) {
-        InterruptPass(scu, false);
+        if (pending) InterruptPass(scu, false);
         return;
     }
-    for (int channel = 0; channel < 3; ++channel) {
-        if (scu->m_dma[channel].DmaEnable.load(std::memory_order_relaxed) & 0x100) {
-            scu_dma_check_start(scu, channel);
+    const uint32_t enabled = scu->m_dma[0].DmaEnable.load(std::memory_order_relaxed) |
+                             scu->m_dma[1].DmaEnable.load(std::memory_order_relaxed) |
+                             scu->m_dma[2].DmaEnable.load(std::memory_order_relaxed);
+    if (enabled & 0x100) {
+        for (int channel = 0; channel < 3; ++channel) {
+            if (scu->m_dma[channel].DmaEnable.load(std::memory_order_relaxed) & 0x100) {
+                scu_dma_check_start(scu, channel);
+            }
         }
     }
-    InterruptPass(scu, true);
+    if (pending || (enabled & 0x100)) InterruptPass(scu, true);  // a DMA may have ended
     scu_dsp_step(scu);
 }
 
