@@ -365,26 +365,25 @@ void CSaturn::ServeMemoryRead() {
 void CSaturn::RunSlowTasks() {
     LoopState& s = m_loop;
     const int32_t passed = std::max(s.slowSpan, 0);
-    if (s.cdCountdown - passed <= 0) {
+    const auto due = [passed](int32_t& countdown, int32_t period) {
+        if (countdown - passed <= 0) {
+            countdown = period;
+            return true;
+        }
+        countdown -= passed + 1;
+        return false;
+    };
+    if (due(s.cdCountdown, kCdPeriod)) {
         cd_process_command(m_pCdBlock.get());
-        s.cdCountdown = kCdPeriod;
         ++m_stats.cdSteps;
-    } else {
-        s.cdCountdown -= passed + 1;
     }
-    if (s.smpcCountdown - passed <= 0) {
+    if (due(s.smpcCountdown, kSmpcPeriod)) {
         smpc_process_command(m_pSmpc.get());
-        s.smpcCountdown = kSmpcPeriod;
         ++m_stats.smpcSteps;
-    } else {
-        s.smpcCountdown -= passed + 1;
     }
-    if (s.frameCountdown - passed <= 0) {
-        s.frameCountdown = kFramePeriod;
+    if (due(s.frameCountdown, kFramePeriod)) {
         m_pTiming->OnVBlankOut();
         ++s.frames;
-    } else {
-        s.frameCountdown -= passed + 1;
     }
     ResetSlowCountdown();
 }

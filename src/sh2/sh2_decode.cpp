@@ -3,7 +3,8 @@
 // table that each processor builds from them at construction.
 #include "sh2/sh2_decode.h"
 
-#include <vector>
+#include <cstring>
+#include <memory>
 
 #include "machine/host/host.h"
 
@@ -194,27 +195,34 @@ void sh2_lookup_instruction(uint32_t opcode, Sh2InstructionDesc& desc) {
 namespace {
 
 // The handler of every opcode value, built once from the forms.
-const Sh2Handler* SharedHandlerTable() {
-    static const std::vector<Sh2Handler> table = [] {
-        std::vector<Sh2Handler> t(65536);
+// Both tables are built once, on first use, and shared by every CPU made after.
+struct SharedTables {
+    uint8_t index[65536];
+    Sh2Handler handlers[65536];
+    int available = 0;
+};
+
+const SharedTables& Tables() {
+    static const std::unique_ptr<SharedTables> tables = [] {
+        auto t = std::make_unique<SharedTables>();
         for (uint32_t op = 0; op < 65536; ++op) {
-            t[op] = sh2_instruction_table[sh2_lookup_index(op)].handler;
+            const int index = sh2_lookup_index(op);
+            t->index[op] = uint8_t(index);
+            t->handlers[op] = sh2_instruction_table[index].handler;
+            if (t->handlers[op] != sh2_invalid_opcode) ++t->available;
         }
         return t;
     }();
-    return table.data();
+    return *tables;
 }
 
 }  // namespace
 
 void sh2_build_decode_table(CSh2& cpu) {
-    int available = 0;
-    for (uint32_t op = 0; op < 65536; ++op) {
-        const int index = sh2_lookup_index(op);
-        cpu.m_decodeTable[op] = uint8_t(index);
-        if (sh2_instruction_table[index].handler != sh2_invalid_opcode) ++available;
-    }
-    cpu.m_pHandlers = SharedHandlerTable();
+    const SharedTables& tables = Tables();
+    std::memcpy(cpu.m_decodeTable, tables.index, sizeof cpu.m_decodeTable);
+    cpu.m_pHandlers = tables.handlers;
+    const int available = tables.available;
     LogPrintf("SH2: %d/%d implemented opcodes.\r\n", sh2_implemented_count, sh2_instruction_count);
     LogPrintf("SH2: %d unimplemented opcodes.\r\n", sh2_instruction_count - sh2_implemented_count);
     LogPrintf("SH2: %d/65536 instructions available.\r\n", available);
