@@ -6,6 +6,7 @@
 #include <QFontDatabase>
 #include <QFrame>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -30,12 +31,59 @@ namespace {
 class CDebugSubWindow : public QMdiSubWindow {
 public:
     std::function<void()> m_onClose;
+    bool m_bFocusView = false;  // the frame hands the keyboard focus on to its view
 
 protected:
     void closeEvent(QCloseEvent* event) override {
         QMdiSubWindow::closeEvent(event);
         if (event->isAccepted() && m_onClose) m_onClose();
     }
+    void focusInEvent(QFocusEvent* event) override {
+        QMdiSubWindow::focusInEvent(event);
+        if (m_bFocusView && widget() != nullptr) widget()->setFocus(Qt::OtherFocusReason);
+    }
+};
+
+// The memory window's spin control: two arrows, and the Up and Down keys while it has the focus
+// (upper arrow -1, lower arrow +1).
+class CSpinControl : public QWidget {
+public:
+    CSpinControl(QWidget* parent, std::function<void(int)> onDelta)
+        : QWidget(parent), m_onDelta(std::move(onDelta)) {
+        setObjectName(QStringLiteral("spinMemory"));
+        setFocusPolicy(Qt::StrongFocus);
+        m_up = Arrow(QStringLiteral("spinUp"), Qt::UpArrow, -1);
+        m_down = Arrow(QStringLiteral("spinDown"), Qt::DownArrow, 1);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent*) override {
+        const int half = height() / 2;
+        m_up->setGeometry(0, 0, width(), half);
+        m_down->setGeometry(0, half, width(), height() - half);
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Up) m_onDelta(-1);
+        else if (event->key() == Qt::Key_Down) m_onDelta(1);
+        else QWidget::keyPressEvent(event);
+    }
+
+private:
+    QToolButton* Arrow(const QString& name, Qt::ArrowType type, int delta) {
+        auto* arrow = new QToolButton(this);
+        arrow->setObjectName(name);
+        arrow->setArrowType(type);
+        arrow->setFocusPolicy(Qt::NoFocus);
+        QObject::connect(arrow, &QToolButton::clicked, this, [this, delta] {
+            setFocus(Qt::MouseFocusReason);
+            m_onDelta(delta);
+        });
+        return arrow;
+    }
+
+    std::function<void(int)> m_onDelta;
+    QToolButton* m_up = nullptr;
+    QToolButton* m_down = nullptr;
 };
 
 QLabel* Label(QWidget* parent, const QString& text, QRect r) {
@@ -244,18 +292,9 @@ QWidget* CMemoryView::CreateView() {
     QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     fixed.setPixelSize(10);  // a line of the dump fits the window's width
     m_dump->setFont(fixed);
-    // The spin control: the upper arrow proposes -1, the lower one +1.
-    auto* up = new QToolButton(form);
-    up->setObjectName(QStringLiteral("spinUp"));
-    up->setArrowType(Qt::UpArrow);
-    up->setGeometry(Dlu(315, 25, 10, 125));
-    auto* down = new QToolButton(form);
-    down->setObjectName(QStringLiteral("spinDown"));
-    down->setArrowType(Qt::DownArrow);
-    down->setGeometry(Dlu(315, 150, 10, 125));
+    auto* spin = new CSpinControl(form, [this](int proposed) { OnDeltaposSpin(proposed); });
+    spin->setGeometry(Dlu(315, 25, 10, 250));
     QObject::connect(update, &QPushButton::clicked, form, [this] { OnUpdateClicked(); });
-    QObject::connect(up, &QToolButton::clicked, form, [this] { OnDeltaposSpin(-1); });
-    QObject::connect(down, &QToolButton::clicked, form, [this] { OnDeltaposSpin(1); });
     m_pForm = form;
     return form;
 }
@@ -484,6 +523,7 @@ bool CDebugChildFrame::Create(QMdiArea* area) {
         return false;
     }
     window->setWidget(form);
+    window->m_bFocusView = FocusesView();
     area->addSubWindow(window);
     Place(window);
     const QString caption = Caption();

@@ -151,6 +151,8 @@ protected:
     virtual QString Caption() const { return {}; }
     // The earlier program's SH-2, memory and MC68000 windows carry a caption only.
     virtual bool CaptionOnly() const { return false; }
+    // Whether the frame, when it gets the keyboard focus, hands it on to its view.
+    virtual bool FocusesView() const { return false; }
     const Variant m_variant;
 
 private:
@@ -171,6 +173,7 @@ protected:
     void Place(QMdiSubWindow* window) const override;
     QString Caption() const override { return QStringLiteral("SH2 - 1"); }
     bool CaptionOnly() const override { return m_variant == Variant::V03; }
+    bool FocusesView() const override { return true; }
 
 private:
     CSh2View m_view;

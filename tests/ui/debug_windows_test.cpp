@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -150,7 +151,23 @@ TEST(DebugWindows, ViewCommandsOpenAndCloseEachWindowInItsPlace) {
     EXPECT_EQ(Text(memory, QStringLiteral("editAddress")), QStringLiteral("06000000"));
     Press(memory, "spinDown");
     EXPECT_EQ(Text(memory, QStringLiteral("editAddress")), QStringLiteral("06000200"));
+    // The spin's arrow keys: Up shows the window before, Down the one after; other keys do nothing.
+    QWidget* spin = memory->findChild<QWidget*>(QStringLiteral("spinMemory"));
+    ASSERT_NE(spin, nullptr);
+    EXPECT_EQ(spin->focusPolicy(), Qt::StrongFocus);
+    QTest::keyClick(spin, Qt::Key_Up);
+    QTest::keyClick(spin, Qt::Key_Up);
+    EXPECT_EQ(Text(memory, QStringLiteral("editAddress")), QStringLiteral("05FFFE00"));
+    QTest::keyClick(spin, Qt::Key_Down);
+    QTest::keyClick(spin, Qt::Key_Left);
+    EXPECT_EQ(Text(memory, QStringLiteral("editAddress")), QStringLiteral("06000000"));
     EXPECT_TRUE(DumpText(memory).isEmpty());
+
+    // The SH-2 frame hands the keyboard focus on to its view; the memory frame keeps its own way.
+    mdi->setActiveSubWindow(master);
+    master->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == master->widget(); }))
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none");
     // Nor do the SH-2 window's buttons act, and no editor opens.
     for (const char* button : {"buttonPause", "buttonStepIn", "buttonGo", "buttonEditBreakPoint"}) {
         Press(master->widget(), button);
