@@ -35,7 +35,8 @@ QString Field(QWidget* form, const char* name) {
 
 struct EarlierRun : ::testing::Test {
     void SetUp() override {
-        scratch.Dir().Write("bios.bin", DebugBios());
+        // The breakpoints here are set before Power On: a short delay does.
+        scratch.Dir().Write("bios.bin", DebugBios(0x10000));
         ASSERT_TRUE(app.InitInstance());
         frame = app.MainFrame();
         frame->SetBiosPath(QString::fromStdString(scratch.File("bios.bin")));

@@ -155,7 +155,14 @@ std::vector<uint8_t> IdleBios() {
 
 std::vector<uint8_t> PictureBios() { return ReadBinary(PICTURE_BIOS); }
 
-std::vector<uint8_t> DebugBios() { return ReadBinary(DEBUG_BIOS); }
+std::vector<uint8_t> DebugBios(uint32_t delay) {
+    std::vector<uint8_t> image = ReadBinary(DEBUG_BIOS);
+    // The delay's count is the image's last long.
+    if (image.size() >= 12) {
+        for (int i = 0; i < 4; ++i) image[image.size() - 4 + i] = uint8_t(delay >> (24 - 8 * i));
+    }
+    return image;
+}
 
 uint32_t DebugBiosRunStart() {
     const std::vector<uint8_t> image = DebugBios();

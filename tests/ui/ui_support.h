@@ -53,7 +53,9 @@ std::vector<uint8_t> IdleBios();
 std::vector<uint8_t> PictureBios();
 // The boot image of debug_bios.s: a DSP program, known registers, a delay, then a line of
 // "add #1, r1" (its first address is found by DebugBiosRunStart).
-std::vector<uint8_t> DebugBios();
+// delay: the count of the delay loop (its two instructions each), to be set shorter where no
+// breakpoint is set while the machine runs.
+std::vector<uint8_t> DebugBios(uint32_t delay = 0x01000000);
 uint32_t DebugBiosRunStart();
 double RedShare(const QImage& image, const QRect& region);
 double GreenShare(const QImage& image, const QRect& region);
