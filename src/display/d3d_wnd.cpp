@@ -74,10 +74,10 @@ int CD3DWnd::Start(CSaturn* saturn) {
     MakeParts(saturn);
     // The display is running from here until Stop; the thread's loop only reads the flag, so a
     // Stop during the thread's start-up ends it.
-    m_bStopRequest.store(0);
-    m_bRunning.store(1);
+    StoreFlag(m_bStopRequest, 0);
+    StoreFlag(m_bRunning, 1);
     if (!m_thread.Start([this] { return ThreadProc(); })) {
-        m_bRunning.store(0);
+        StoreFlag(m_bRunning, 0);
         return -1;
     }
     return 0;
@@ -85,11 +85,11 @@ int CD3DWnd::Start(CSaturn* saturn) {
 
 int CD3DWnd::StartSynchronous(CSaturn* saturn) {
     MakeParts(saturn);
-    m_bStopRequest.store(0);
-    m_bRunning.store(1);
+    StoreFlag(m_bStopRequest, 0);
+    StoreFlag(m_bRunning, 1);
     m_bAppPointer.store(true);
     if (!CreateWindowAndDevice()) {
-        m_bRunning.store(0);
+        StoreFlag(m_bRunning, 0);
         return -1;
     }
     return 0;
@@ -97,10 +97,10 @@ int CD3DWnd::StartSynchronous(CSaturn* saturn) {
 
 void CD3DWnd::DrawFrameNow() {
     if (!m_bReady.load() || !m_bActive.load()) return;
-    m_bFrameReady.store(1);
+    SetFrameReady(1);
     if (m_pVdp1Renderer) m_pVdp1Renderer->CheckPlotTrigger();
     if (!RenderAndPresent()) DestroyWindow();
-    m_bFrameReady.store(0);
+    SetFrameReady(0);
     if (m_pVdp2) vdp2_display_frame_shown(m_pVdp2);
 }
 
@@ -141,7 +141,7 @@ int CD3DWnd::Stop() {
     // The display thread leaves its loop at its next turn. A waiting emulation thread is
     // released only after that thread has ended, so it never writes the video state while a
     // frame it handed over is still being composed.
-    m_bStopRequest.store(1);
+    StoreFlag(m_bStopRequest, 1);  // wakes a loop that waits for a frame
     m_bAppPointer.store(false);
     m_bActive.store(false);
     m_bReady.store(false);
@@ -151,30 +151,44 @@ int CD3DWnd::Stop() {
         DisplayEvent destroy;
         destroy.type = DisplayEvent::Destroy;
         PostEvent(destroy);  // wakes a loop that blocks for events
-        while (!m_thread.Finished()) platform::Sleep(1);
-        joined = m_thread.Join();
+        joined = m_thread.Join();  // returns at the thread's end
     }
-    m_bFrameReady.store(0);
-    m_bRunning.store(0);
+    SetFrameReady(0);
+    StoreFlag(m_bRunning, 0);
     return joined ? 0 : -1;
 }
 
 // ---------------------------------------------------------------------------------------------
 // The frame handshake and the pad (emulation thread)
 
+void CD3DWnd::StoreFlag(std::atomic<uint8_t>& flag, uint8_t value) {
+    flag.store(value);
+    {
+        // A waiter is either before its test (and sees the value) or inside its wait.
+        std::lock_guard<std::mutex> guard(m_frameLock);
+    }
+    m_frameSignal.notify_all();
+}
+
+template <typename Done>
+void CD3DWnd::WaitForFlags(Done done) {
+    std::unique_lock<std::mutex> guard(m_frameLock);
+    m_frameSignal.wait(guard, done);
+}
+
 void CD3DWnd::HandOverFrame() {
     if (!m_bReady.load()) return;
     if (V03()) {
         // No handshake: the frame is only flagged.
-        m_bFrameReady.store(1);
+        SetFrameReady(1);
         if (m_pVdp2) vdp2_display_frame_shown(m_pVdp2);
         return;
     }
-    while (m_bFrameReady.load() && m_bRunning.load()) platform::Sleep(1);
-    m_bFrameReady.store(1);
-    do {
-        platform::Sleep(1);
-    } while (m_bFrameReady.load() && m_bRunning.load());
+    // The display has taken the frame before (or stopped), then has drawn it (or stopped).
+    auto taken = [this] { return !m_bFrameReady.load() || !m_bRunning.load(); };
+    WaitForFlags(taken);
+    SetFrameReady(1);
+    WaitForFlags(taken);
     // A display that stopped in the middle of the frame may still be reading the registers.
     if (m_pVdp2 && m_bFrameReady.load() == 0) vdp2_display_frame_shown(m_pVdp2);
 }
@@ -297,13 +311,14 @@ int CD3DWnd::Run() {
             }
             continue;
         }
-        while (!m_bFrameReady.load() && m_bRunning.load() && !m_bStopRequest.load())
-            platform::Sleep(2);
+        WaitForFlags([this] {
+            return m_bFrameReady.load() || !m_bRunning.load() || m_bStopRequest.load();
+        });
         if (m_bActive.load() && m_bReady.load()) {
             if (m_bRunning.load() && m_pVdp1Renderer) m_pVdp1Renderer->CheckPlotTrigger();
             if (!RenderAndPresent()) DestroyWindow();
         }
-        m_bFrameReady.store(0);
+        SetFrameReady(0);
     }
     return quitCode;
 }
@@ -428,7 +443,7 @@ int CD3DWnd::InitDeviceObjects() {
 }
 
 int CD3DWnd::DeleteDeviceObjects() {
-    m_bFrameReady.store(0);
+    SetFrameReady(0);
     platform::Sleep(10);
     for (ILayerRenderer* layer :
          {m_pNbg0.get(), m_pNbg1.get(), m_pNbg2.get(), m_pNbg3.get(), m_pRbg0.get()}) {
@@ -465,7 +480,7 @@ int CD3DWnd::FrameMove(float time) {
         else if (request == 2) m_pVdp1Renderer->ExecuteErase();
     }
     if (m_pVdp2) vdp2_display_frame_updated(m_pVdp2);
-    if (V03()) m_bFrameReady.store(0);
+    if (V03()) SetFrameReady(0);
     return 0;
 }
 

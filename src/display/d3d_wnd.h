@@ -99,6 +99,8 @@ public:
 
     // Emulation thread (through the host hooks).
     void HandOverFrame();
+    // Every store to the frame-ready flag goes through here: it wakes the hand-over's waits.
+    void SetFrameReady(uint8_t ready) { StoreFlag(m_bFrameReady, ready); }
     void ReadPad(uint16_t* pad1, uint16_t* pad2);
 
     // The window side, any thread: events for the display loop, keys for the pad.
@@ -181,6 +183,12 @@ private:
     void DestroyWindow();
     bool TakeEvent(bool block, DisplayEvent* event);
     bool V03() const;
+    // The hand-over's flags (m_bFrameReady, m_bRunning, m_bStopRequest): each store is followed
+    // by a wake-up under m_frameLock, and each wait tests its flags under that lock, so no change
+    // is missed between the test and the wait.
+    void StoreFlag(std::atomic<uint8_t>& flag, uint8_t value);
+    template <typename Done>
+    void WaitForFlags(Done done);
 
     // The framework's state.
     std::atomic<bool> m_bActive{false};
@@ -202,6 +210,9 @@ private:
     // The stop request: set by Stop, so that a stop during start-up ends the thread.
     std::atomic<uint8_t> m_bStopRequest{0};
     platform::CWorkerThread m_thread;
+
+    std::mutex m_frameLock;
+    std::condition_variable m_frameSignal;
 
     std::mutex m_queueLock;
     std::condition_variable m_queueSignal;

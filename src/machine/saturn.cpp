@@ -118,6 +118,7 @@ void CSaturn::PowerOff() {
     Go();
     m_bStopRequest.store(1);
     m_bAttention.store(1);
+    WakePausedWait();
     m_bRunning.store(0);
     if (m_thread.Joinable()) {
         platform::Sleep(m_nPowerOffDelayMs);
@@ -205,11 +206,23 @@ void CSaturn::Pause() {
     m_bTraceOnBreak.store(1);
 }
 
-void CSaturn::Step() { m_bContinue.store(1); }
+void CSaturn::Step() {
+    m_bContinue.store(1);
+    WakePausedWait();
+}
 
 void CSaturn::Go() {
     m_bPaused.store(0);
     m_bContinue.store(1);
+    WakePausedWait();
+}
+
+void CSaturn::WakePausedWait() {
+    {
+        // The wait is either before its test (and sees the store) or inside its wait.
+        std::lock_guard<std::mutex> lock(m_wakeLock);
+    }
+    m_wakeSignal.notify_all();
 }
 
 void CSaturn::SlaveOn() {
@@ -324,15 +337,18 @@ void CSaturn::TakeBreakPoints() {
 
 void CSaturn::RequestMemoryRead(uint32_t start) {
     if (!IsPoweredOn()) return;
-    std::lock_guard<std::mutex> lock(m_memoryReadLock);
-    m_nMemoryReadStart = start;
-    m_memoryReadState = ReadState::Requested;
-    if (ThreadRunning()) {
+    {
+        std::lock_guard<std::mutex> lock(m_memoryReadLock);
+        m_nMemoryReadStart = start;
+        m_memoryReadState = ReadState::Requested;
+        if (!ThreadRunning()) {
+            ServeMemoryRead();
+            return;
+        }
         m_bMemoryReadRequested.store(1, std::memory_order_release);
         m_bAttention.store(1, std::memory_order_release);
-        return;
     }
-    ServeMemoryRead();
+    WakePausedWait();  // a paused loop serves it at once
 }
 
 bool CSaturn::TakeMemoryRead(uint32_t* start, uint8_t* bytes) {
@@ -465,13 +481,22 @@ bool CSaturn::PausedWait(bool threaded) {
         return !m_loop.waiting;
     }
     SetParked(true);
-    while (m_bContinue.load() == 0 && m_bStopRequest.load() == 0) {
-        if (m_bMemoryReadRequested.load(std::memory_order_acquire)) {
+    // Woken by Step-In or Go, by Power Off and by the memory window's requests, served here.
+    auto released = [this] { return m_bContinue.load() != 0 || m_bStopRequest.load() != 0; };
+    std::unique_lock<std::mutex> wake(m_wakeLock);
+    for (;;) {
+        m_wakeSignal.wait(wake, [&] {
+            return released() || m_bMemoryReadRequested.load(std::memory_order_acquire) != 0;
+        });
+        if (released()) break;
+        wake.unlock();
+        {
             std::lock_guard<std::mutex> lock(m_memoryReadLock);
             ServeMemoryRead();
         }
-        platform::Sleep(10);
+        wake.lock();
     }
+    wake.unlock();
     SetParked(false);  // waits while a load holds the machine
     return true;
 }

@@ -171,10 +171,16 @@ private:
     void OnLoopEnded();
     bool ParkLoop(std::unique_lock<std::mutex>& park);
     void ServeMemoryRead();
+    // Wakes the paused wait after a store to m_bContinue, m_bStopRequest or
+    // m_bMemoryReadRequested: the wait tests them under m_wakeLock, so none is missed.
+    void WakePausedWait();
 
     platform::CWorkerThread m_thread;
     std::atomic<uint8_t> m_bStopRequest{0};
     LoopState m_loop;
+
+    std::mutex m_wakeLock;
+    std::condition_variable m_wakeSignal;
 
     std::mutex m_parkLock;
     std::condition_variable m_parkChanged;

@@ -19,6 +19,15 @@ bool Take(CSaturn& m, uint32_t* start, uint8_t* bytes) {
     return false;
 }
 
+// Polls until the loop stands in its paused wait (parked) or has left it.
+bool Parked(CSaturn& m, bool parked) {
+    for (int i = 0; i < 3000; ++i) {
+        if ((m.m_bParkedPaused.load() != 0) == parked) return true;
+        platform::Sleep(1);
+    }
+    return false;
+}
+
 }  // namespace
 
 TEST(MemoryRead, WithoutAThreadTheCallerReadsAtOnce) {
@@ -50,7 +59,11 @@ TEST(MemoryRead, TheRunningThreadServesTheRequestAndPowerOffDropsIt) {
     uint32_t start = 0;
     uint8_t bytes[CSaturn::kMemoryReadBytes] = {};
     for (int round = 0; round < 2; ++round) {
-        if (round == 1) m.Pause();  // the paused wait serves it too
+        if (round == 1) {
+            // The paused wait serves it too: the request wakes it.
+            m.Pause();
+            ASSERT_TRUE(Parked(m, true));
+        }
         m.RequestMemoryRead(0x06000100);
         ASSERT_TRUE(Take(m, &start, bytes)) << round;
         EXPECT_EQ(start, 0x06000100u);
@@ -58,6 +71,7 @@ TEST(MemoryRead, TheRunningThreadServesTheRequestAndPowerOffDropsIt) {
         EXPECT_EQ(bytes[3], 0xBE);
     }
     m.Go();
+    EXPECT_TRUE(Parked(m, false));  // Go wakes the wait
     // A request that meets Power Off is never served, and nothing is read of deleted chips.
     m.RequestMemoryRead(0x06000000);
     m.PowerOff();

@@ -54,7 +54,7 @@ struct GoldenMachine : Vdp2Machine {
         } else {
             StopDisplay();
             StartDisplay();
-            display->m_bFrameReady = 1;  // the flag alone, as the earlier handover raises it
+            display->SetFrameReady(1);  // the flag alone, as the earlier handover raises it
             EXPECT_TRUE(WaitFor([&] { return display->FramesDrawn() >= 1; }));
         }
         golden::Image image;
