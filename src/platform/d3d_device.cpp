@@ -7,6 +7,10 @@
 #include <cmath>
 #include <utility>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace d3d {
 
 PixelFormat FormatR5G6B5() { return {kPfRgb, 0, 16, 0xF800, 0x07E0, 0x001F, 0}; }
@@ -98,23 +102,38 @@ CTexture::CTexture(int width, int height, const PixelFormat& format, bool manage
 
 CTexture::~CTexture() { m_counter->fetch_sub(1); }
 
-// One expansion table (texel -> 0xAARRGGBB) per pixel format, shared by its textures.
+// A channel mask that is one run of 4 to 8 bits: its lowest bit and width.
+static bool ChannelRun(uint32_t mask, int* low, int* bits) {
+    *low = MaskShift(mask);
+    *bits = MaskBits(mask);
+    const uint32_t run = mask >> *low;
+    return *bits >= 4 && *bits <= 8 && (run & (run + 1)) == 0;
+}
+
+// One expansion per pixel format, shared by its textures.
 void CTexture::BuildExpansion() {
     using Key = std::array<uint32_t, 4>;
     static std::mutex lock;
-    static std::map<Key, std::shared_ptr<const std::vector<uint32_t>>> tables;
+    static std::map<Key, std::shared_ptr<const TexelExpansion>> tables;
     const Key key{m_format.redMask, m_format.greenMask, m_format.blueMask, m_format.alphaMask};
     std::lock_guard<std::mutex> guard(lock);
     auto& table = tables[key];
     if (!table) {
-        auto expand = std::make_shared<std::vector<uint32_t>>(65536);
-        for (uint32_t t = 0; t < 65536; ++t) {
+        auto expand = std::make_shared<TexelExpansion>();
+        auto full = [this](uint32_t t) {
             uint32_t a = ExpandChannel(t, m_format.alphaMask, 0xFF);
             uint32_t r = ExpandChannel(t, m_format.redMask, 0);
             uint32_t g = ExpandChannel(t, m_format.greenMask, 0);
             uint32_t b = ExpandChannel(t, m_format.blueMask, 0);
-            (*expand)[t] = (a << 24) | (r << 16) | (g << 8) | b;
+            return (a << 24) | (r << 16) | (g << 8) | b;
+        };
+        for (uint32_t t = 0; t < 256; ++t) {
+            expand->low[t] = full(t);
+            expand->high[t] = full(t << 8);
         }
+        expand->shifts = ChannelRun(m_format.redMask, &expand->redLow, &expand->redBits) &&
+                         ChannelRun(m_format.greenMask, &expand->greenLow, &expand->greenBits) &&
+                         ChannelRun(m_format.blueMask, &expand->blueLow, &expand->blueBits);
         table = std::move(expand);
     }
     m_expand = table;
@@ -287,7 +306,7 @@ struct Plane {
 
 struct SpanState {
     const uint16_t* bits = nullptr;
-    const uint32_t* expand = nullptr;
+    const TexelExpansion* expand = nullptr;
     int texW = 0, texH = 0;
     bool pow2 = true;
     int32_t key = -1;
@@ -347,7 +366,7 @@ void DrawSpan(uint32_t* dst, int count, const SpanState& s, TexCoord u, TexCoord
             v.Add(dv);
             uint16_t texel = s.bits[size_t(ty) * size_t(s.texW) + size_t(tx)];
             if (int32_t(texel) == s.key) continue;
-            texColor = s.expand[texel];
+            texColor = s.expand->Expand(texel);
         }
         uint32_t r, g, b;
         if (!kTextured || s.modulate || kGouraud) {
@@ -372,35 +391,144 @@ void DrawSpan(uint32_t* dst, int count, const SpanState& s, TexCoord u, TexCoord
     }
 }
 
+#ifdef __SSE2__
+// Eight texels at once: 0x00RRGGBB of texels 0-3 in *lo and 4-7 in *hi, by shifts.
+struct BulkExpand {
+    __m128i redShift, redUp, redDown, redMask;
+    __m128i greenShift, greenUp, greenDown, greenMask;
+    __m128i blueShift, blueUp, blueDown, blueMask;
+
+    explicit BulkExpand(const TexelExpansion& e) {
+        Channel(e.redLow, e.redBits, &redShift, &redUp, &redDown, &redMask);
+        Channel(e.greenLow, e.greenBits, &greenShift, &greenUp, &greenDown, &greenMask);
+        Channel(e.blueLow, e.blueBits, &blueShift, &blueUp, &blueDown, &blueMask);
+    }
+    static void Channel(int low, int bits, __m128i* shift, __m128i* up, __m128i* down,
+                        __m128i* mask) {
+        *shift = _mm_cvtsi32_si128(low);
+        *up = _mm_cvtsi32_si128(8 - bits);
+        *down = _mm_cvtsi32_si128(2 * bits - 8);
+        *mask = _mm_set1_epi16(int16_t((1 << bits) - 1));
+    }
+    // (v << (8 - bits)) | (v >> (2 * bits - 8)): bit replication for 4 to 8 bits.
+    static __m128i Eight(__m128i t, __m128i shift, __m128i up, __m128i down, __m128i mask) {
+        const __m128i v = _mm_and_si128(_mm_srl_epi16(t, shift), mask);
+        return _mm_or_si128(_mm_sll_epi16(v, up), _mm_srl_epi16(v, down));
+    }
+    void Expand(__m128i t, __m128i* lo, __m128i* hi) const {
+        const __m128i r = Eight(t, redShift, redUp, redDown, redMask);
+        const __m128i g = Eight(t, greenShift, greenUp, greenDown, greenMask);
+        const __m128i b = Eight(t, blueShift, blueUp, blueDown, blueMask);
+        const __m128i gb = _mm_or_si128(_mm_slli_epi16(g, 8), b);
+        *lo = _mm_unpacklo_epi16(gb, r);
+        *hi = _mm_unpackhi_epi16(gb, r);
+    }
+};
+
+// Stores four pixels: the colour where the key mask is clear, the target's pixel where set.
+inline void PutFour(uint32_t* dst, __m128i colour, __m128i keyed, bool keying) {
+    if (keying) {
+        const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
+        colour = _mm_or_si128(_mm_and_si128(keyed, old), _mm_andnot_si128(keyed, colour));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), colour);
+}
+
+// Eight texels from column tx on, each drawn twice: sixteen pixels.
+inline void PutEightDoubled(uint32_t* dst, const uint16_t* texels, const BulkExpand& bulk,
+                            __m128i key, bool keying) {
+    const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(texels));
+    __m128i lo, hi;
+    bulk.Expand(t, &lo, &hi);
+    const __m128i m = _mm_cmpeq_epi16(t, key);
+    const __m128i mlo = _mm_unpacklo_epi16(m, m), mhi = _mm_unpackhi_epi16(m, m);
+    PutFour(dst, _mm_unpacklo_epi32(lo, lo), _mm_unpacklo_epi32(mlo, mlo), keying);
+    PutFour(dst + 4, _mm_unpackhi_epi32(lo, lo), _mm_unpackhi_epi32(mlo, mlo), keying);
+    PutFour(dst + 8, _mm_unpacklo_epi32(hi, hi), _mm_unpacklo_epi32(mhi, mhi), keying);
+    PutFour(dst + 12, _mm_unpackhi_epi32(hi, hi), _mm_unpackhi_epi32(mhi, mhi), keying);
+}
+
+// Eight texels from column tx on, one pixel each.
+inline void PutEight(uint32_t* dst, const uint16_t* texels, const BulkExpand& bulk, __m128i key,
+                     bool keying) {
+    const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(texels));
+    __m128i lo, hi;
+    bulk.Expand(t, &lo, &hi);
+    const __m128i m = _mm_cmpeq_epi16(t, key);
+    PutFour(dst, lo, _mm_unpacklo_epi16(m, m), keying);
+    PutFour(dst + 4, hi, _mm_unpackhi_epi16(m, m), keying);
+}
+#endif
+
 // Textured, flat white, unblended, power-of-two texture, one texture row along the span: the
-// layer quads and most sprites.
-void DrawSpanFast(uint32_t* dst, int count, const uint16_t* row, const uint32_t* expand,
+// layer quads and most sprites. Where one texel covers exactly two pixels or one, whole runs of
+// eight texels that do not wrap are expanded together.
+void DrawSpanFast(uint32_t* dst, int count, const uint16_t* row, const TexelExpansion& expand,
                   uint32_t mask, int32_t key, TexCoord u, TexCoord du) {
     int i = 0;
     constexpr int64_t kHalf = int64_t(1) << 31;
+    constexpr int64_t kOne = int64_t(1) << 32;
+    auto colour = [&](uint16_t texel) { return expand.Expand(texel) & 0x00FFFFFF; };
+#ifdef __SSE2__
+    const bool bulk = expand.shifts && mask >= 7;
+    const BulkExpand shifts(expand);
+    const bool keying = key >= 0;
+    const __m128i keyTexel = _mm_set1_epi16(int16_t(keying ? key : 0));
+#endif
     if (du.whole == kHalf && du.low == 0) {
         // Two pixels per texel (a 320-wide screen on the 640-wide target): from a coordinate
         // in the first half of a texel, the pixel and the next one share it.
         if (count > 0 && (u.whole & 0xFFFFFFFF) >= kHalf) {
             const uint16_t texel = row[uint32_t(u.whole >> 32) & mask];
             u.whole += kHalf;
-            if (int32_t(texel) != key) dst[0] = expand[texel] & 0x00FFFFFF;
+            if (int32_t(texel) != key) dst[0] = colour(texel);
             i = 1;
         }
         for (; i + 1 < count; i += 2) {
-            const uint16_t texel = row[uint32_t(u.whole >> 32) & mask];
+            const uint32_t tx = uint32_t(u.whole >> 32) & mask;
+#ifdef __SSE2__
+            if (bulk && i + 15 < count && tx + 7 <= mask) {
+                PutEightDoubled(dst + i, row + tx, shifts, keyTexel, keying);
+                u.whole += 8 * kOne;
+                i += 14;
+                continue;
+            }
+#endif
+            const uint16_t texel = row[tx];
             u.whole += 2 * kHalf;
             if (int32_t(texel) != key) {
-                const uint32_t c = expand[texel] & 0x00FFFFFF;
+                const uint32_t c = colour(texel);
                 dst[i] = c;
                 dst[i + 1] = c;
             }
+        }
+    } else if (du.whole == kOne && du.low == 0) {
+        for (; i < count; ++i) {
+            const uint32_t tx = uint32_t(u.whole >> 32) & mask;
+#ifdef __SSE2__
+            if (bulk && i + 7 < count && tx + 7 <= mask) {
+                PutEight(dst + i, row + tx, shifts, keyTexel, keying);
+                u.whole += 8 * kOne;
+                i += 7;
+                continue;
+            }
+#endif
+            const uint16_t texel = row[tx];
+            u.whole += kOne;
+            if (int32_t(texel) != key) dst[i] = colour(texel);
+        }
+    } else if (du.low == 0) {
+        // A step without further fraction: plain 32.32 sums.
+        for (; i < count; ++i) {
+            const uint16_t texel = row[uint32_t(u.whole >> 32) & mask];
+            u.whole += du.whole;
+            if (int32_t(texel) != key) dst[i] = colour(texel);
         }
     }
     for (; i < count; ++i) {
         const uint16_t texel = row[uint32_t(u.whole >> 32) & mask];
         u.Add(du);
-        if (int32_t(texel) != key) dst[i] = expand[texel] & 0x00FFFFFF;
+        if (int32_t(texel) != key) dst[i] = colour(texel);
     }
 }
 
@@ -476,7 +604,7 @@ void CDevice::DrawTriangle(const TLVertex& va, const TLVertex& vb, const TLVerte
     Plane pu{}, pv{};
     if (textured) {
         s.bits = tex->m_bits.data();
-        s.expand = tex->m_expand->data();
+        s.expand = tex->m_expand.get();
         s.texW = tex->m_width;
         s.texH = tex->m_height;
         s.pow2 = IsPow2(s.texW) && IsPow2(s.texH);
@@ -527,7 +655,7 @@ void CDevice::DrawTriangle(const TLVertex& va, const TLVertex& vb, const TLVerte
         if (fast) {
             const int ty = WrapIndex(vv.whole, s.texH, true);
             DrawSpanFast(&m_target[size_t(y) * kTargetWidth + size_t(xl)], int(xr - xl + 1),
-                         s.bits + size_t(ty) * size_t(s.texW), s.expand, uint32_t(s.texW - 1),
+                         s.bits + size_t(ty) * size_t(s.texW), *s.expand, uint32_t(s.texW - 1),
                          s.key, u, du);
             continue;
         }

@@ -112,6 +112,19 @@ struct TLVertex {
     float tu = 0, tv = 0;
 };
 
+// How a 16-bit format's texels expand to 0xAARRGGBB. Bit replication moves each texel bit to
+// fixed bits of the result, so the expansion of a texel is the OR of its two bytes' expansions.
+// Where red, green and blue are each one run of 4 to 8 bits, the spans also expand them in bulk
+// by shifts (lowest bit, width).
+struct TexelExpansion {
+    uint32_t low[256];   // texel & 0xFF -> its part of the colour (with the alpha of no mask)
+    uint32_t high[256];  // texel >> 8 -> its part
+    bool shifts = false;
+    int redLow = 0, redBits = 0, greenLow = 0, greenBits = 0, blueLow = 0, blueBits = 0;
+
+    uint32_t Expand(uint16_t texel) const { return low[texel & 0xFF] | high[texel >> 8]; }
+};
+
 // A 16-bit texture surface. Lock gives the whole surface with a pitch equal to the width.
 class CTexture {
 public:
@@ -161,7 +174,7 @@ private:
     bool m_hasKey = false;
     uint16_t m_key = 0;
     std::vector<uint16_t> m_bits;
-    std::shared_ptr<const std::vector<uint32_t>> m_expand;  // texel -> 0xAARRGGBB
+    std::shared_ptr<const TexelExpansion> m_expand;
     std::shared_ptr<std::atomic<int>> m_counter;
 };
 
