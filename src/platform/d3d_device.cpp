@@ -89,13 +89,14 @@ static uint32_t ExpandChannel(uint32_t texel, uint32_t mask, uint32_t absent) {
 // CTexture
 
 CTexture::CTexture(int width, int height, const PixelFormat& format, bool managed,
-                   std::shared_ptr<std::atomic<int>> counter)
+                   std::shared_ptr<std::atomic<int>> counter, std::shared_ptr<DeviceLink> device)
     : m_width(width),
       m_height(height),
       m_format(format),
       m_managed(managed),
       m_bits(size_t(width) * size_t(height), 0),
-      m_counter(std::move(counter)) {
+      m_counter(std::move(counter)),
+      m_device(std::move(device)) {
     m_counter->fetch_add(1);
     BuildExpansion();
 }
@@ -139,15 +140,25 @@ void CTexture::BuildExpansion() {
     m_expand = table;
 }
 
+// The device's scene may still have draws of this texture to make: they are made before its
+// texels change.
+void CTexture::BeforeChange() {
+    if (m_device && m_device->device) m_device->device->FlushScene();
+}
+
 uint16_t* CTexture::Lock() {
     if (m_locked) return nullptr;
+    BeforeChange();
     m_locked = true;
     return m_bits.data();
 }
 
 void CTexture::Unlock() { m_locked = false; }
 
-void CTexture::Fill(uint16_t texel) { std::fill(m_bits.begin(), m_bits.end(), texel); }
+void CTexture::Fill(uint16_t texel) {
+    BeforeChange();
+    std::fill(m_bits.begin(), m_bits.end(), texel);
+}
 
 void CTexture::FillColor(uint8_t r, uint8_t g, uint8_t b) { Fill(PackColor(m_format, r, g, b)); }
 
@@ -166,9 +177,10 @@ void CTexture::SetColorKeyColor(uint8_t r, uint8_t g, uint8_t b) {
 CDevice::CDevice(const DeviceDesc& desc)
     : m_desc(desc),
       m_target(size_t(kTargetWidth) * kTargetHeight, 0),
-      m_liveTextures(std::make_shared<std::atomic<int>>(0)) {}
+      m_liveTextures(std::make_shared<std::atomic<int>>(0)),
+      m_link(std::make_shared<DeviceLink>(DeviceLink{this})) {}
 
-CDevice::~CDevice() = default;
+CDevice::~CDevice() { m_link->device = nullptr; }
 
 int CDevice::GetCaps(Caps* caps) const {
     if (m_capsFail || caps == nullptr) return kErrGeneric;
@@ -197,7 +209,8 @@ int CDevice::CreateTexture(int width, int height, const PixelFormat& format,
     if (format.bitCount != 16 || (format.flags & kPfFourCC)) return kErrInvalidParams;
     if (m_creationsLeft == 0) return kErrOutOfMemory;
     if (m_creationsLeft > 0) --m_creationsLeft;
-    texture->reset(new CTexture(width, height, format, m_desc.hardware, m_liveTextures));
+    texture->reset(
+        new CTexture(width, height, format, m_desc.hardware, m_liveTextures, m_link));
     return kOk;
 }
 
@@ -246,12 +259,8 @@ int CDevice::BeginScene() {
 
 int CDevice::EndScene() {
     if (!m_inScene) return kErrGeneric;
+    FlushScene();
     m_inScene = false;
-    return kOk;
-}
-
-int CDevice::Clear(uint32_t color) {
-    std::fill(m_target.begin(), m_target.end(), color & 0x00FFFFFF);
     return kOk;
 }
 
@@ -325,8 +334,10 @@ struct TexCoord {
     static TexCoord FromDouble(double v) {
         v = std::clamp(v, -1073741824.0, 1073741824.0);
         const double scaled = v * 4294967296.0;
-        const double whole = std::floor(scaled);
-        return {int64_t(whole), uint32_t(std::floor((scaled - whole) * 4294967296.0))};
+        // floor by conversion: |scaled| <= 2^62 fits, and the fraction below is in [0, 2^32).
+        int64_t whole = int64_t(scaled);
+        if (double(whole) > scaled) --whole;
+        return {whole, uint32_t((scaled - double(whole)) * 4294967296.0)};
     }
     void Add(const TexCoord& step) {
         const uint32_t low0 = low;
@@ -547,27 +558,48 @@ SpanFn PickSpan(bool textured, bool gouraud, bool blend) {
 
 }  // namespace
 
-void CDevice::DrawTriangle(const TLVertex& va, const TLVertex& vb, const TLVertex& vc) {
+// A triangle ready to draw: everything its rows need, taken when it was drawn (texture size,
+// data, key and expansion, the render states), so that its rows can be drawn later.
+struct TriangleSetup {
+    Edge edges[3];
+    int y0 = 0, y1 = -1, bx0 = 0, bx1 = -1;
+    Plane pu{}, pv{}, pc[4];
+    SpanState s;
+    bool textured = false, gouraud = false, fast = false;
+    SpanFn span = nullptr;
+    TexCoord du, dv;
+    int64_t dcol[4] = {};
+};
+
+// One step of a scene, drawn when the scene ends: a clear or a triangle.
+struct SceneCommand {
+    bool clear = false;
+    uint32_t color = 0;
+    TriangleSetup triangle;
+    TexturePtr texture;  // kept alive until drawn
+};
+
+bool CDevice::SetUpTriangle(const TLVertex& va, const TLVertex& vb, const TLVertex& vc,
+                            TriangleSetup* t) const {
     const TLVertex* v[3] = {&va, &vb, &vc};
     int64_t X[3], Y[3];
     for (int i = 0; i < 3; ++i) {
         float sx = v[i]->sx, sy = v[i]->sy;
-        if (!std::isfinite(sx) || !std::isfinite(sy)) return;
+        if (!std::isfinite(sx) || !std::isfinite(sy)) return false;
         X[i] = std::llround(std::clamp<double>(sx, -kCoordLimit, kCoordLimit) * kSub);
         Y[i] = std::llround(std::clamp<double>(sy, -kCoordLimit, kCoordLimit) * kSub);
     }
     int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (Y[1] - Y[0]) * (X[2] - X[0]);
-    if (area == 0) return;
+    if (area == 0) return false;
     if (area < 0) {  // no culling: draw either winding
         std::swap(v[1], v[2]);
         std::swap(X[1], X[2]);
         std::swap(Y[1], Y[2]);
     }
 
-    Edge edges[3];
     for (int i = 0; i < 3; ++i) {
         int j = (i + 1) % 3;
-        Edge& e = edges[i];
+        Edge& e = t->edges[i];
         e.a = -(Y[j] - Y[i]);
         e.b = X[j] - X[i];
         e.c = -(X[j] - X[i]) * Y[i] + (Y[j] - Y[i]) * X[i];
@@ -577,11 +609,11 @@ void CDevice::DrawTriangle(const TLVertex& va, const TLVertex& vb, const TLVerte
 
     int64_t minY = std::min({Y[0], Y[1], Y[2]}), maxY = std::max({Y[0], Y[1], Y[2]});
     int64_t minX = std::min({X[0], X[1], X[2]}), maxX = std::max({X[0], X[1], X[2]});
-    int y0 = int(std::max<int64_t>(CeilDiv(minY, kSub), 0));
-    int y1 = int(std::min<int64_t>(FloorDiv(maxY, kSub), kTargetHeight - 1));
-    int bx0 = int(std::max<int64_t>(CeilDiv(minX, kSub), 0));
-    int bx1 = int(std::min<int64_t>(FloorDiv(maxX, kSub), kTargetWidth - 1));
-    if (y0 > y1 || bx0 > bx1) return;
+    t->y0 = int(std::max<int64_t>(CeilDiv(minY, kSub), 0));
+    t->y1 = int(std::min<int64_t>(FloorDiv(maxY, kSub), kTargetHeight - 1));
+    t->bx0 = int(std::max<int64_t>(CeilDiv(minX, kSub), 0));
+    t->bx1 = int(std::min<int64_t>(FloorDiv(maxX, kSub), kTargetWidth - 1));
+    if (t->y0 > t->y1 || t->bx0 > t->bx1) return false;
 
     // Attribute planes over the snapped positions.
     double px[3], py[3];
@@ -598,45 +630,50 @@ void CDevice::DrawTriangle(const TLVertex& va, const TLVertex& vb, const TLVerte
                      py[0]};
     };
 
-    SpanState s;
+    SpanState& s = t->s;
     const CTexture* tex = m_texture.get();
-    bool textured = tex != nullptr;
-    Plane pu{}, pv{};
-    if (textured) {
+    t->textured = tex != nullptr;
+    if (t->textured) {
         s.bits = tex->m_bits.data();
         s.expand = tex->m_expand.get();
         s.texW = tex->m_width;
         s.texH = tex->m_height;
         s.pow2 = IsPow2(s.texW) && IsPow2(s.texH);
         s.key = (m_colorKey && tex->m_hasKey) ? int32_t(tex->m_key) : -1;
-        pu = plane(double(v[0]->tu) * s.texW, double(v[1]->tu) * s.texW,
-                   double(v[2]->tu) * s.texW);
-        pv = plane(double(v[0]->tv) * s.texH, double(v[1]->tv) * s.texH,
-                   double(v[2]->tv) * s.texH);
+        t->pu = plane(double(v[0]->tu) * s.texW, double(v[1]->tu) * s.texW,
+                      double(v[2]->tu) * s.texW);
+        t->pv = plane(double(v[0]->tv) * s.texH, double(v[1]->tv) * s.texH,
+                      double(v[2]->tv) * s.texH);
+        t->du = TexCoord::FromDouble(t->pu.dx);
+        t->dv = TexCoord::FromDouble(t->pv.dx);
     }
-    bool gouraud = !(v[0]->diffuse == v[1]->diffuse && v[0]->diffuse == v[2]->diffuse);
+    t->gouraud = !(v[0]->diffuse == v[1]->diffuse && v[0]->diffuse == v[2]->diffuse);
     s.flatColor = v[0]->diffuse;
     s.modulate = (s.flatColor & 0x00FFFFFF) != 0x00FFFFFF;
     s.alphaFromDiffuse = m_alphaOp == kTopSelectArg1 && m_alphaArg1 == kTaDiffuse;
     s.srcBlend = m_srcBlend;
     s.destBlend = m_destBlend;
     bool blend = m_alphaBlend && !(m_srcBlend == kBlendOne && m_destBlend == kBlendZero);
-    Plane pc[4];
-    if (gouraud) {
+    if (t->gouraud) {
         for (int k = 0; k < 4; ++k) {
             int shift = k == 3 ? 24 : 16 - 8 * k;
-            pc[k] = plane(double((v[0]->diffuse >> shift) & 0xFF),
-                          double((v[1]->diffuse >> shift) & 0xFF),
-                          double((v[2]->diffuse >> shift) & 0xFF));
+            t->pc[k] = plane(double((v[0]->diffuse >> shift) & 0xFF),
+                             double((v[1]->diffuse >> shift) & 0xFF),
+                             double((v[2]->diffuse >> shift) & 0xFF));
+            t->dcol[k] = int64_t(std::floor(t->pc[k].dx * 65536.0));
         }
     }
-    SpanFn span = PickSpan(textured, gouraud, blend);
-    const bool fast = textured && !gouraud && !blend && !s.modulate && s.pow2 && pv.dx == 0.0;
+    t->span = PickSpan(t->textured, t->gouraud, blend);
+    t->fast = t->textured && !t->gouraud && !blend && !s.modulate && s.pow2 && t->pv.dx == 0.0;
+    return true;
+}
 
-    for (int y = y0; y <= y1; ++y) {
-        int64_t xl = bx0, xr = bx1;
+void CDevice::DrawRows(const TriangleSetup& t, int yFrom, int yTo) {
+    const SpanState& s = t.s;
+    for (int y = std::max(yFrom, t.y0); y <= std::min(yTo, t.y1); ++y) {
+        int64_t xl = t.bx0, xr = t.bx1;
         const int64_t Py = int64_t(y) * kSub;
-        for (const Edge& e : edges) {
+        for (const Edge& e : t.edges) {
             int64_t k = e.b * Py + e.c;
             int64_t a = e.a * kSub;
             if (a > 0) xl = std::max(xl, CeilDiv(e.t - k, a));
@@ -645,30 +682,78 @@ void CDevice::DrawTriangle(const TLVertex& va, const TLVertex& vb, const TLVerte
         }
         if (xl > xr) continue;
         double fx = double(xl), fy = double(y);
-        TexCoord u, du, vv, dv;
-        if (textured) {
-            u = TexCoord::FromDouble(pu.At(fx + 0.5, fy + 0.5));
-            du = TexCoord::FromDouble(pu.dx);
-            vv = TexCoord::FromDouble(pv.At(fx + 0.5, fy + 0.5));
-            dv = TexCoord::FromDouble(pv.dx);
+        TexCoord u, vv;
+        if (t.textured) {
+            u = TexCoord::FromDouble(t.pu.At(fx + 0.5, fy + 0.5));
+            vv = TexCoord::FromDouble(t.pv.At(fx + 0.5, fy + 0.5));
         }
-        if (fast) {
+        uint32_t* dst = &m_target[size_t(y) * kTargetWidth + size_t(xl)];
+        if (t.fast) {
             const int ty = WrapIndex(vv.whole, s.texH, true);
-            DrawSpanFast(&m_target[size_t(y) * kTargetWidth + size_t(xl)], int(xr - xl + 1),
-                         s.bits + size_t(ty) * size_t(s.texW), *s.expand, uint32_t(s.texW - 1),
-                         s.key, u, du);
+            DrawSpanFast(dst, int(xr - xl + 1), s.bits + size_t(ty) * size_t(s.texW), *s.expand,
+                         uint32_t(s.texW - 1), s.key, u, t.du);
             continue;
         }
-        int64_t col[4] = {}, dcol[4] = {};
-        if (gouraud) {
-            for (int k = 0; k < 4; ++k) {
-                col[k] = int64_t(std::floor((pc[k].At(fx, fy) + 0.5) * 65536.0));
-                dcol[k] = int64_t(std::floor(pc[k].dx * 65536.0));
+        int64_t col[4] = {};
+        if (t.gouraud) {
+            for (int k = 0; k < 4; ++k)
+                col[k] = int64_t(std::floor((t.pc[k].At(fx, fy) + 0.5) * 65536.0));
+        }
+        t.span(dst, int(xr - xl + 1), s, u, t.du, vv, t.dv, col, t.dcol);
+    }
+}
+
+void CDevice::DrawTriangle(const TLVertex& va, const TLVertex& vb, const TLVertex& vc) {
+    if (!m_inScene) {
+        FlushScene();
+        TriangleSetup t;
+        if (SetUpTriangle(va, vb, vc, &t)) DrawRows(t, 0, kTargetHeight - 1);
+        return;
+    }
+    if (m_scene.size() == m_sceneLength) m_scene.emplace_back();
+    SceneCommand& c = m_scene[m_sceneLength];
+    if (!SetUpTriangle(va, vb, vc, &c.triangle)) return;
+    c.clear = false;
+    c.texture = m_texture;
+    ++m_sceneLength;
+}
+
+// A clear is kept like a draw, in a scene or not, and drops whatever it covers.
+int CDevice::Clear(uint32_t color) {
+    DropScene();
+    if (m_scene.empty()) m_scene.emplace_back();
+    SceneCommand& c = m_scene[0];
+    c.clear = true;
+    c.color = color & 0x00FFFFFF;
+    m_sceneLength = 1;
+    return kOk;
+}
+
+void CDevice::DropScene() {
+    for (size_t i = 0; i < m_sceneLength; ++i) m_scene[i].texture.reset();
+    m_sceneLength = 0;
+}
+
+// The scene's steps are drawn band by band, so that each band of the target stays in the
+// cache while every step draws into it. Each row is drawn from its own coordinates alone, so the
+// pixels are those of drawing the steps one after the other.
+void CDevice::FlushScene() const {
+    if (m_sceneLength == 0) return;
+    CDevice& self = const_cast<CDevice&>(*this);
+    constexpr int kBandRows = 16;
+    for (int top = 0; top < kTargetHeight; top += kBandRows) {
+        const int bottom = std::min(top + kBandRows, kTargetHeight) - 1;
+        for (size_t i = 0; i < m_sceneLength; ++i) {
+            const SceneCommand& c = m_scene[i];
+            if (c.clear) {
+                std::fill(self.m_target.begin() + ptrdiff_t(top) * kTargetWidth,
+                          self.m_target.begin() + ptrdiff_t(bottom + 1) * kTargetWidth, c.color);
+            } else if (c.triangle.y0 <= bottom && c.triangle.y1 >= top) {
+                self.DrawRows(c.triangle, top, bottom);
             }
         }
-        span(&m_target[size_t(y) * kTargetWidth + size_t(xl)], int(xr - xl + 1), s, u, du, vv,
-             dv, col, dcol);
     }
+    self.DropScene();
 }
 
 }  // namespace d3d

@@ -125,6 +125,14 @@ struct TexelExpansion {
     uint32_t Expand(uint16_t texel) const { return low[texel & 0xFF] | high[texel >> 8]; }
 };
 
+class CDevice;
+struct TriangleSetup;
+struct SceneCommand;
+// The device a texture was made by, while it lives.
+struct DeviceLink {
+    CDevice* device = nullptr;
+};
+
 // A 16-bit texture surface. Lock gives the whole surface with a pitch equal to the width.
 class CTexture {
 public:
@@ -163,8 +171,9 @@ public:
 private:
     friend class CDevice;
     CTexture(int width, int height, const PixelFormat& format, bool managed,
-             std::shared_ptr<std::atomic<int>> counter);
+             std::shared_ptr<std::atomic<int>> counter, std::shared_ptr<DeviceLink> device);
     void BuildExpansion();
+    void BeforeChange();
 
     int m_width;
     int m_height;
@@ -176,6 +185,7 @@ private:
     std::vector<uint16_t> m_bits;
     std::shared_ptr<const TexelExpansion> m_expand;
     std::shared_ptr<std::atomic<int>> m_counter;
+    std::shared_ptr<DeviceLink> m_device;
 };
 
 // Textures are shared: the owner holds one reference, the device one while the texture is set.
@@ -237,9 +247,19 @@ public:
     int DrawPrimitive(PrimitiveType type, uint32_t fvf, const TLVertex* vertices, int count,
                       uint32_t flags);
 
-    const uint32_t* Target() const { return m_target.data(); }
-    uint32_t* Target() { return m_target.data(); }
-    uint32_t Pixel(int x, int y) const { return m_target[size_t(y) * kTargetWidth + x]; }
+    // The target: a scene's clears and draws are made by the time it is read.
+    const uint32_t* Target() const {
+        FlushScene();
+        return m_target.data();
+    }
+    uint32_t* Target() {
+        FlushScene();
+        return m_target.data();
+    }
+    uint32_t Pixel(int x, int y) const {
+        FlushScene();
+        return m_target[size_t(y) * kTargetWidth + x];
+    }
 
     // Textures of this device still alive (held by anyone).
     int LiveTextures() const { return m_liveTextures->load(); }
@@ -252,8 +272,16 @@ public:
     // Draw calls made since construction (for tests).
     int DrawCalls() const { return m_drawCalls; }
 
+    // Makes the clears and draws kept so far (EndScene does; so do reading the target, changing
+    // a texture's texels and a draw outside a scene).
+    void FlushScene() const;
+
 private:
     void DrawTriangle(const TLVertex& a, const TLVertex& b, const TLVertex& c);
+    bool SetUpTriangle(const TLVertex& a, const TLVertex& b, const TLVertex& c,
+                       TriangleSetup* t) const;
+    void DrawRows(const TriangleSetup& t, int yFrom, int yTo);
+    void DropScene();
 
     DeviceDesc m_desc;
     std::vector<uint32_t> m_target;
@@ -272,6 +300,12 @@ private:
     bool m_beginSceneFail = false;
     int m_drawCalls = 0;
     std::shared_ptr<std::atomic<int>> m_liveTextures;
+    // Clears, and within a scene draws, are kept (the first m_sceneLength entries; the vector
+    // keeps its entries between scenes) and made band by band when the scene ends or the target
+    // is read.
+    std::vector<SceneCommand> m_scene;
+    size_t m_sceneLength = 0;
+    std::shared_ptr<DeviceLink> m_link;
 };
 
 }  // namespace d3d
