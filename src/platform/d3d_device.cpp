@@ -436,6 +436,26 @@ struct BulkExpand {
     }
 };
 
+// R5G6B5, the format the layers and sprites take on the default device: the same expansion
+// with fixed shifts.
+struct Rgb565Expand {
+    static bool Fits(const TexelExpansion& e) {
+        return e.shifts && e.redLow == 11 && e.redBits == 5 && e.greenLow == 5 &&
+               e.greenBits == 6 && e.blueLow == 0 && e.blueBits == 5;
+    }
+    void Expand(__m128i t, __m128i* lo, __m128i* hi) const {
+        const __m128i r = _mm_srli_epi16(t, 11);
+        const __m128i g = _mm_and_si128(_mm_srli_epi16(t, 5), _mm_set1_epi16(0x3F));
+        const __m128i b = _mm_and_si128(t, _mm_set1_epi16(0x1F));
+        const __m128i r8 = _mm_or_si128(_mm_slli_epi16(r, 3), _mm_srli_epi16(r, 2));
+        const __m128i g8 = _mm_or_si128(_mm_slli_epi16(g, 2), _mm_srli_epi16(g, 4));
+        const __m128i b8 = _mm_or_si128(_mm_slli_epi16(b, 3), _mm_srli_epi16(b, 2));
+        const __m128i gb = _mm_or_si128(_mm_slli_epi16(g8, 8), b8);
+        *lo = _mm_unpacklo_epi16(gb, r8);
+        *hi = _mm_unpackhi_epi16(gb, r8);
+    }
+};
+
 // Stores four pixels: the colour where the key mask is clear, the target's pixel where set.
 inline void PutFour(uint32_t* dst, __m128i colour, __m128i keyed, bool keying) {
     if (keying) {
@@ -445,13 +465,15 @@ inline void PutFour(uint32_t* dst, __m128i colour, __m128i keyed, bool keying) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), colour);
 }
 
-// Eight texels from column tx on, each drawn twice: sixteen pixels.
-inline void PutEightDoubled(uint32_t* dst, const uint16_t* texels, const BulkExpand& bulk,
+// Eight texels, each drawn twice: sixteen pixels.
+template <class Bulk>
+inline void PutEightDoubled(uint32_t* dst, const uint16_t* texels, const Bulk& bulk,
                             __m128i key, bool keying) {
     const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(texels));
     __m128i lo, hi;
     bulk.Expand(t, &lo, &hi);
     const __m128i m = _mm_cmpeq_epi16(t, key);
+    if (keying && _mm_movemask_epi8(m) == 0xFFFF) return;  // all keyed: nothing drawn
     const __m128i mlo = _mm_unpacklo_epi16(m, m), mhi = _mm_unpackhi_epi16(m, m);
     PutFour(dst, _mm_unpacklo_epi32(lo, lo), _mm_unpacklo_epi32(mlo, mlo), keying);
     PutFour(dst + 4, _mm_unpackhi_epi32(lo, lo), _mm_unpackhi_epi32(mlo, mlo), keying);
@@ -459,77 +481,133 @@ inline void PutEightDoubled(uint32_t* dst, const uint16_t* texels, const BulkExp
     PutFour(dst + 12, _mm_unpackhi_epi32(hi, hi), _mm_unpackhi_epi32(mhi, mhi), keying);
 }
 
-// Eight texels from column tx on, one pixel each.
-inline void PutEight(uint32_t* dst, const uint16_t* texels, const BulkExpand& bulk, __m128i key,
+// Eight texels, one pixel each.
+template <class Bulk>
+inline void PutEight(uint32_t* dst, const uint16_t* texels, const Bulk& bulk, __m128i key,
                      bool keying) {
     const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(texels));
     __m128i lo, hi;
     bulk.Expand(t, &lo, &hi);
     const __m128i m = _mm_cmpeq_epi16(t, key);
+    if (keying && _mm_movemask_epi8(m) == 0xFFFF) return;
     PutFour(dst, lo, _mm_unpacklo_epi16(m, m), keying);
     PutFour(dst + 4, hi, _mm_unpackhi_epi16(m, m), keying);
 }
 #endif
 
+constexpr int kRunTexels = 512;
+constexpr uint32_t kKeyedFlag = 0x80000000;
+
+// n texels from row on as 0x00RRGGBB, the key texel (key >= 0) flagged with kKeyedFlag; eight
+// at a time with Bulk's expansion where bulk is set.
+template <class Bulk>
+void ExpandRun(const uint16_t* row, int n, const TexelExpansion& expand, int32_t key,
+               uint32_t* out, const Bulk& shifts, bool bulk) {
+    int i = 0;
+#ifdef __SSE2__
+    if (bulk) {
+        const __m128i keyTexel = _mm_set1_epi16(int16_t(key >= 0 ? key : 0));
+        const __m128i flag = _mm_set1_epi32(int32_t(key >= 0 ? kKeyedFlag : 0));
+        for (; i + 8 <= n; i += 8) {
+            const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+            __m128i lo, hi;
+            shifts.Expand(t, &lo, &hi);
+            const __m128i m = _mm_cmpeq_epi16(t, keyTexel);
+            const __m128i flo = _mm_and_si128(_mm_unpacklo_epi16(m, m), flag);
+            const __m128i fhi = _mm_and_si128(_mm_unpackhi_epi16(m, m), flag);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_or_si128(lo, flo));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 4), _mm_or_si128(hi, fhi));
+        }
+    }
+#else
+    (void)shifts;
+    (void)bulk;
+#endif
+    for (; i < n; ++i) {
+        out[i] = int32_t(row[i]) == key ? kKeyedFlag : expand.Expand(row[i]) & 0x00FFFFFF;
+    }
+}
+
+#ifndef __SSE2__
+struct BulkExpand {
+    explicit BulkExpand(const TexelExpansion&) {}
+};
+#endif
+
 // Textured, flat white, unblended, power-of-two texture, one texture row along the span: the
 // layer quads and most sprites. Where one texel covers exactly two pixels or one, whole runs of
-// eight texels that do not wrap are expanded together.
-void DrawSpanFast(uint32_t* dst, int count, const uint16_t* row, const TexelExpansion& expand,
-                  uint32_t mask, int32_t key, TexCoord u, TexCoord du) {
+// eight texels that do not wrap are expanded together (bulk: with Bulk's expansion).
+template <class Bulk>
+void DrawSpanFastWith(uint32_t* dst, int count, const uint16_t* row,
+                      const TexelExpansion& expand, uint32_t mask, int32_t key, TexCoord u,
+                      TexCoord du, const Bulk& shifts, bool bulk) {
     int i = 0;
     constexpr int64_t kHalf = int64_t(1) << 31;
     constexpr int64_t kOne = int64_t(1) << 32;
     auto colour = [&](uint16_t texel) { return expand.Expand(texel) & 0x00FFFFFF; };
 #ifdef __SSE2__
-    const bool bulk = expand.shifts && mask >= 7;
-    const BulkExpand shifts(expand);
     const bool keying = key >= 0;
     const __m128i keyTexel = _mm_set1_epi16(int16_t(keying ? key : 0));
+#else
+    (void)shifts;
+    bulk = false;
 #endif
-    if (du.whole == kHalf && du.low == 0) {
-        // Two pixels per texel (a 320-wide screen on the 640-wide target): from a coordinate
-        // in the first half of a texel, the pixel and the next one share it.
-        if (count > 0 && (u.whole & 0xFFFFFFFF) >= kHalf) {
+    if ((du.whole == kHalf || du.whole == kOne) && du.low == 0) {
+        // Two pixels per texel (a 320-wide screen on the 640-wide target) or one: from a
+        // coordinate in the first half of a texel, the pixel and the next one share it.
+        const int repeat = du.whole == kHalf ? 2 : 1;
+        if (repeat == 2 && count > 0 && (u.whole & 0xFFFFFFFF) >= kHalf) {
             const uint16_t texel = row[uint32_t(u.whole >> 32) & mask];
             u.whole += kHalf;
             if (int32_t(texel) != key) dst[0] = colour(texel);
             i = 1;
         }
-        for (; i + 1 < count; i += 2) {
+        while (i + repeat - 1 < count) {
             const uint32_t tx = uint32_t(u.whole >> 32) & mask;
 #ifdef __SSE2__
-            if (bulk && i + 15 < count && tx + 7 <= mask) {
-                PutEightDoubled(dst + i, row + tx, shifts, keyTexel, keying);
-                u.whole += 8 * kOne;
-                i += 14;
-                continue;
-            }
-#endif
-            const uint16_t texel = row[tx];
-            u.whole += 2 * kHalf;
-            if (int32_t(texel) != key) {
-                const uint32_t c = colour(texel);
-                dst[i] = c;
-                dst[i + 1] = c;
-            }
-        }
-    } else if (du.whole == kOne && du.low == 0) {
-        for (; i < count; ++i) {
-            const uint32_t tx = uint32_t(u.whole >> 32) & mask;
-#ifdef __SSE2__
-            if (bulk && i + 7 < count && tx + 7 <= mask) {
-                PutEight(dst + i, row + tx, shifts, keyTexel, keying);
-                u.whole += 8 * kOne;
-                i += 7;
+            // Runs of eight texels up to the span's end or the texture row's.
+            const int runs = bulk ? std::min((count - i) / (8 * repeat), int(mask + 1 - tx) / 8) : 0;
+            if (runs > 0) {
+                if (repeat == 2) {
+                    for (int k = 0; k < runs; ++k)
+                        PutEightDoubled(dst + i + 16 * k, row + tx + 8 * k, shifts, keyTexel, keying);
+                } else {
+                    for (int k = 0; k < runs; ++k)
+                        PutEight(dst + i + 8 * k, row + tx + 8 * k, shifts, keyTexel, keying);
+                }
+                u.whole += int64_t(runs) * 8 * kOne;
+                i += runs * 8 * repeat;
                 continue;
             }
 #endif
             const uint16_t texel = row[tx];
             u.whole += kOne;
-            if (int32_t(texel) != key) dst[i] = colour(texel);
+            if (int32_t(texel) != key) {
+                const uint32_t c = colour(texel);
+                dst[i] = c;
+                if (repeat == 2) dst[i + 1] = c;
+            }
+            i += repeat;
         }
-    } else if (du.low == 0) {
-        // A step without further fraction: plain 32.32 sums.
+    } else if (du.low == 0 && count >= 16) {
+        // A step without further fraction: plain 32.32 sums. Where the span's texels do not
+        // wrap, they are expanded once (keyed ones flagged in bit 31) and then only picked.
+        const int64_t first = u.whole >> 32;
+        const int64_t last = (u.whole + int64_t(count - 1) * du.whole) >> 32;
+        const int64_t lo = std::min(first, last), hi = std::max(first, last);
+        if (lo >= 0 && hi <= int64_t(mask) && hi - lo < kRunTexels) {
+            uint32_t run[kRunTexels];
+            ExpandRun(row + lo, int(hi - lo + 1), expand, key, run, shifts, bulk);
+            int64_t at = u.whole - (lo << 32);  // the coordinate from the run's first texel
+            for (; i < count; ++i) {
+                const uint32_t c = run[at >> 32];
+                at += du.whole;
+                if (!(c & kKeyedFlag)) dst[i] = c;
+            }
+            return;
+        }
+    }
+    if (du.low == 0) {
         for (; i < count; ++i) {
             const uint16_t texel = row[uint32_t(u.whole >> 32) & mask];
             u.whole += du.whole;
@@ -540,6 +618,46 @@ void DrawSpanFast(uint32_t* dst, int count, const uint16_t* row, const TexelExpa
         const uint16_t texel = row[uint32_t(u.whole >> 32) & mask];
         u.Add(du);
         if (int32_t(texel) != key) dst[i] = colour(texel);
+    }
+}
+
+void DrawSpanFast(uint32_t* dst, int count, const uint16_t* row, const TexelExpansion& expand,
+                  uint32_t mask, int32_t key, TexCoord u, TexCoord du) {
+    const bool bulk = expand.shifts && mask >= 7;
+#ifdef __SSE2__
+    if (Rgb565Expand::Fits(expand)) {
+        DrawSpanFastWith(dst, count, row, expand, mask, key, u, du, Rgb565Expand(), bulk);
+        return;
+    }
+#endif
+    DrawSpanFastWith(dst, count, row, expand, mask, key, u, du, BulkExpand(expand), bulk);
+}
+
+// Textured, flat white, unblended, power-of-two texture, both coordinates moving along the span
+// (a distorted sprite).
+void DrawSpanAffine(uint32_t* dst, int count, const SpanState& s, TexCoord u, TexCoord du,
+                    TexCoord v, TexCoord dv) {
+    const uint32_t maskU = uint32_t(s.texW - 1), maskV = uint32_t(s.texH - 1);
+    const TexelExpansion& expand = *s.expand;
+    int i = 0;
+    auto put = [&](int at, uint16_t texel) {
+        if (int32_t(texel) != s.key) dst[at] = expand.Expand(texel) & 0x00FFFFFF;
+    };
+    auto texel = [&] {
+        return s.bits[size_t(uint32_t(v.whole >> 32) & maskV) * size_t(s.texW) +
+                      (uint32_t(u.whole >> 32) & maskU)];
+    };
+    if (du.low == 0 && dv.low == 0) {
+        for (; i < count; ++i) {
+            put(i, texel());
+            u.whole += du.whole;
+            v.whole += dv.whole;
+        }
+    }
+    for (; i < count; ++i) {
+        put(i, texel());
+        u.Add(du);
+        v.Add(dv);
     }
 }
 
@@ -565,7 +683,7 @@ struct TriangleSetup {
     int y0 = 0, y1 = -1, bx0 = 0, bx1 = -1;
     Plane pu{}, pv{}, pc[4];
     SpanState s;
-    bool textured = false, gouraud = false, fast = false;
+    bool textured = false, gouraud = false, fast = false, affine = false;
     SpanFn span = nullptr;
     TexCoord du, dv;
     int64_t dcol[4] = {};
@@ -664,7 +782,8 @@ bool CDevice::SetUpTriangle(const TLVertex& va, const TLVertex& vb, const TLVert
         }
     }
     t->span = PickSpan(t->textured, t->gouraud, blend);
-    t->fast = t->textured && !t->gouraud && !blend && !s.modulate && s.pow2 && t->pv.dx == 0.0;
+    t->affine = t->textured && !t->gouraud && !blend && !s.modulate && s.pow2;
+    t->fast = t->affine && t->pv.dx == 0.0;
     return true;
 }
 
@@ -692,6 +811,10 @@ void CDevice::DrawRows(const TriangleSetup& t, int yFrom, int yTo) {
             const int ty = WrapIndex(vv.whole, s.texH, true);
             DrawSpanFast(dst, int(xr - xl + 1), s.bits + size_t(ty) * size_t(s.texW), *s.expand,
                          uint32_t(s.texW - 1), s.key, u, t.du);
+            continue;
+        }
+        if (t.affine) {
+            DrawSpanAffine(dst, int(xr - xl + 1), s, u, t.du, vv, t.dv);
             continue;
         }
         int64_t col[4] = {};

@@ -405,28 +405,34 @@ TEST(D3DDevice, HalfTexelStepsSampleEveryPixelByItsCentre) {
     }
 }
 
-// Spans of whole texels (two pixels per texel, or one) are expanded eight texels at a time; the
-// same quads on a texture whose height is not a power of two take the texel-by-texel path. Both
-// must give the same target, keyed texels leaving the background, wrapping mid-span included.
+// Spans of whole texels (two pixels per texel, or one) are expanded eight texels at a time, and
+// other steps without further fraction pick from the span's texels expanded once; the same
+// quads on a texture whose height is not a power of two take the texel-by-texel path. Both must
+// give the same target, keyed texels leaving the background, wrapping mid-span included.
 TEST(D3DDevice, BulkSpansMatchTheTexelByTexelPath) {
     struct Case {
         PixelFormat format;
         int texW;
-        float pixelsPerTexel;
         float x0;
-        float tu0;  // start of the texture coordinate, in texels
-        int texels;
+        float pixels;  // the quad's width
+        float tu0;     // start of the texture coordinate, in texels
+        int texels;    // texels across it (negative: backwards, a flipped sprite)
         bool keying;
     };
     const Case cases[] = {
-        {FormatR5G6B5(), 512, 2, 0, 0, 320, true},      // a layer's row
-        {FormatR5G6B5(), 512, 2, 0.5f, 3, 200, true},   // starting mid-texel
-        {FormatR5G6B5(), 64, 2, 5, 60, 100, true},      // wraps within the span
-        {FormatR5G6B5(), 32, 1, 7, 0, 200, false},      // one pixel a texel, wrapping, no key
-        {FormatR5G6B5(), 256, 1, -13.5f, 250, 300, true},
-        {FormatX1R5G5B5(), 128, 2, 600, 0, 40, true},   // clipped on the right
-        {FormatA4R4G4B4(), 64, 1, 3, 17, 64, true},
-        {FormatA1R5G5B5(), 16, 2, 1, 2, 37, true},
+        {FormatR5G6B5(), 512, 0, 640, 0, 320, true},       // a layer's row
+        {FormatR5G6B5(), 512, 0.5f, 400, 3, 200, true},    // starting mid-texel
+        {FormatR5G6B5(), 64, 5, 200, 60, 100, true},       // wraps within the span
+        {FormatR5G6B5(), 32, 7, 200, 0, 200, false},       // one pixel a texel, wrapping, no key
+        {FormatR5G6B5(), 256, -13.5f, 300, 250, 300, true},
+        {FormatR5G6B5(), 32, 10, 64, 0, 31, true},         // a 32-wide sprite on 64 pixels
+        {FormatR5G6B5(), 32, 10, 64, 32, -31, true},       // flipped
+        {FormatR5G6B5(), 128, 3, 96, 4, 120, true},        // reduced
+        {FormatR5G6B5(), 16, 3, 96, 4, 120, true},         // reduced and wrapping
+        {FormatX1R5G5B5(), 128, 600, 80, 0, 40, true},     // clipped on the right
+        {FormatX1R5G5B5(), 64, 20, 48, 0, 40, true},
+        {FormatA4R4G4B4(), 64, 3, 64, 17, 64, true},
+        {FormatA1R5G5B5(), 16, 1, 74, 2, 37, true},
     };
     DeviceDesc anySize;
     anySize.caps.pow2 = false;
@@ -455,8 +461,7 @@ TEST(D3DDevice, BulkSpansMatchTheTexelByTexelPath) {
             dev->Clear(0x00405060);
             dev->SetTexture(0, tex);
             TLVertex v[4];
-            const float x1 = c.x0 + c.pixelsPerTexel * float(c.texels);
-            Quad(v, c.x0, 0, x1, 4, 0xFFFFFFFF, 0, 0);
+            Quad(v, c.x0, 0, c.x0 + c.pixels, 4, 0xFFFFFFFF, 0, 0);
             v[0].tu = v[3].tu = c.tu0 / float(c.texW);
             v[1].tu = v[2].tu = (c.tu0 + float(c.texels)) / float(c.texW);
             Draw(*dev, v);
