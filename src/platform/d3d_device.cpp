@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 #ifdef __SSE2__
@@ -589,19 +590,29 @@ void DrawSpanFastWith(uint32_t* dst, int count, const uint16_t* row,
             }
             i += repeat;
         }
-    } else if (du.low == 0 && count >= 16) {
-        // A step without further fraction: plain 32.32 sums. Where the span's texels do not
-        // wrap, they are expanded once (keyed ones flagged in bit 31) and then only picked.
+    } else if (count >= 16 && std::abs(du.whole) < (int64_t(kRunTexels) << 32)) {
+        // Where the span's texels do not wrap, they are expanded once (keyed ones flagged in
+        // bit 31) and then only picked. The last pixel's coordinate is summed exactly.
+        const uint64_t lows = uint64_t(u.low) + uint64_t(count - 1) * du.low;
         const int64_t first = u.whole >> 32;
-        const int64_t last = (u.whole + int64_t(count - 1) * du.whole) >> 32;
+        const int64_t last =
+            (u.whole + int64_t(count - 1) * du.whole + int64_t(lows >> 32)) >> 32;
         const int64_t lo = std::min(first, last), hi = std::max(first, last);
         if (lo >= 0 && hi <= int64_t(mask) && hi - lo < kRunTexels) {
             uint32_t run[kRunTexels];
             ExpandRun(row + lo, int(hi - lo + 1), expand, key, run, shifts, bulk);
-            int64_t at = u.whole - (lo << 32);  // the coordinate from the run's first texel
+            TexCoord at = u;  // the coordinate from the run's first texel
+            at.whole -= lo << 32;
+            if (du.low == 0) {  // plain 32.32 sums
+                for (; i < count; ++i) {
+                    const uint32_t c = run[at.whole >> 32];
+                    at.whole += du.whole;
+                    if (!(c & kKeyedFlag)) dst[i] = c;
+                }
+            }
             for (; i < count; ++i) {
-                const uint32_t c = run[at >> 32];
-                at += du.whole;
+                const uint32_t c = run[at.whole >> 32];
+                at.Add(du);
                 if (!(c & kKeyedFlag)) dst[i] = c;
             }
             return;
@@ -869,8 +880,10 @@ void CDevice::FlushScene() const {
         for (size_t i = 0; i < m_sceneLength; ++i) {
             const SceneCommand& c = m_scene[i];
             if (c.clear) {
-                std::fill(self.m_target.begin() + ptrdiff_t(top) * kTargetWidth,
-                          self.m_target.begin() + ptrdiff_t(bottom + 1) * kTargetWidth, c.color);
+                uint32_t* from = self.m_target.data() + size_t(top) * kTargetWidth;
+                const size_t n = size_t(bottom + 1 - top) * kTargetWidth;
+                if (c.color == 0) std::memset(from, 0, n * sizeof(uint32_t));
+                else std::fill_n(from, n, c.color);
             } else if (c.triangle.y0 <= bottom && c.triangle.y1 >= top) {
                 self.DrawRows(c.triangle, top, bottom);
             }
