@@ -838,7 +838,8 @@ void CDevice::DrawRows(const TriangleSetup& t, int yFrom, int yTo) {
 }
 
 void CDevice::DrawTriangle(const TLVertex& va, const TLVertex& vb, const TLVertex& vc) {
-    if (!m_inScene) {
+    // Outside a scene, or from a texture whose texels may change under its lock: at once.
+    if (!m_inScene || (m_texture && m_texture->IsLocked())) {
         FlushScene();
         TriangleSetup t;
         if (SetUpTriangle(va, vb, vc, &t)) DrawRows(t, 0, kTargetHeight - 1);

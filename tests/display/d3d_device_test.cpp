@@ -2,6 +2,7 @@
 // channel expansion, modulation, and its texture creation rules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -498,6 +499,13 @@ TEST(D3DDevice, SceneDrawsShowWhatEachDrawSaw) {
         Quad(v, 0, 0, 640, 480, 0xFFFFFFFF);
         Draw(dev, v);  // all keyed: nothing
         const uint32_t midScene = dev.Pixel(20, 20);
+        // Drawn from a locked texture, then its texels change: the draw shows the old ones.
+        dev.SetRenderState(RenderState::ColorKeyEnable, 0);
+        uint16_t* bits = t->Lock();
+        Quad(v, 500, 20, 520, 40, 0xFFFFFFFF);
+        Draw(dev, v);  // green
+        std::fill(bits, bits + 64, PackColor(t->Format(), 255, 255, 255));
+        t->Unlock();
         t->ClearColorKey();
         dev.SetTexture(0, nullptr);
         Quad(v, 350, 250, 630, 475, 0xFF0000FF);
@@ -515,5 +523,6 @@ TEST(D3DDevice, SceneDrawsShowWhatEachDrawSaw) {
     EXPECT_EQ(0x00FF0000u, immediate[size_t(400) * W + 20]);
     EXPECT_EQ(0x0000FF00u, immediate[size_t(100) * W + 250]);
     EXPECT_EQ(0x000000FFu, immediate[size_t(400) * W + 500]);
+    EXPECT_EQ(0x0000FF00u, immediate[size_t(30) * W + 510]);
     EXPECT_TRUE(immediate == deferred);
 }
