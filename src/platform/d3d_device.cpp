@@ -798,17 +798,55 @@ bool CDevice::SetUpTriangle(const TLVertex& va, const TLVertex& vb, const TLVert
     return true;
 }
 
+// floor(n / d) for n growing by a fixed step each row, kept as quotient and remainder so that
+// a row costs no division.
+struct FloorStepper {
+    int64_t q = 0, r = 0, d = 1, stepQ = 0, stepR = 0;
+
+    FloorStepper() = default;
+    FloorStepper(int64_t n, int64_t divisor, int64_t step) : d(divisor) {
+        q = FloorDiv(n, d);
+        r = n - q * d;
+        stepQ = FloorDiv(step, d);
+        stepR = step - stepQ * d;
+    }
+    void Next() {
+        q += stepQ;
+        r += stepR;
+        if (r >= d) {
+            r -= d;
+            ++q;
+        }
+    }
+};
+
 void CDevice::DrawRows(const TriangleSetup& t, int yFrom, int yTo) {
     const SpanState& s = t.s;
-    for (int y = std::max(yFrom, t.y0); y <= std::min(yTo, t.y1); ++y) {
+    const int first = std::max(yFrom, t.y0), last = std::min(yTo, t.y1);
+    if (first > last) return;
+    // Each sloped edge bounds a row at floor((k - t) / |a|) with k = b * Y + c: a left bound
+    // (its negation, a ceiling) where a > 0, a right bound where a < 0.
+    FloorStepper bound[3];
+    for (int i = 0; i < 3; ++i) {
+        const Edge& e = t.edges[i];
+        if (e.a != 0)
+            bound[i] = FloorStepper(e.b * (int64_t(first) * kSub) + e.c - e.t,
+                                    std::abs(e.a) * kSub, e.b * kSub);
+    }
+    for (int y = first; y <= last; ++y) {
         int64_t xl = t.bx0, xr = t.bx1;
         const int64_t Py = int64_t(y) * kSub;
-        for (const Edge& e : t.edges) {
-            int64_t k = e.b * Py + e.c;
-            int64_t a = e.a * kSub;
-            if (a > 0) xl = std::max(xl, CeilDiv(e.t - k, a));
-            else if (a < 0) xr = std::min(xr, FloorDiv(k - e.t, -a));
-            else if (k < e.t) xr = xl - 1;
+        for (int i = 0; i < 3; ++i) {
+            const Edge& e = t.edges[i];
+            if (e.a > 0) {
+                xl = std::max(xl, -bound[i].q);
+                bound[i].Next();
+            } else if (e.a < 0) {
+                xr = std::min(xr, bound[i].q);
+                bound[i].Next();
+            } else if (e.b * Py + e.c < e.t) {
+                xr = xl - 1;
+            }
         }
         if (xl > xr) continue;
         double fx = double(xl), fy = double(y);
