@@ -159,11 +159,11 @@ inline void PutBlock(uint16_t* bits, int texW, int x, int y, int first, const Ro
     const ptrdiff_t step = (kFlips & 2) ? -ptrdiff_t(texW) : ptrdiff_t(texW);
     uint16_t* dst = bits + size_t((kFlips & 2) ? y + 7 : y) * size_t(texW) + x;
     for (int i = 0; i < 8; ++i, dst += step) {
-        row(first + i * 8, texels);
         if (kFlips & 1) {
+            row(first + i * 8, texels);
             for (int j = 0; j < 8; ++j) dst[7 - j] = texels[j];
         } else {
-            std::memcpy(dst, texels, sizeof texels);
+            row(first + i * 8, dst);  // straight into the texture: no copy to wait for
         }
     }
 }
