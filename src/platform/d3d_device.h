@@ -1,7 +1,9 @@
 // A small software Direct3D device: 16-bit textures with a source colour key, one 640 x 480
 // 32-bit render target, pre-transformed triangle fans with point sampling, wrap addressing,
 // stage-0 modulation and one alpha blend pair. Everything the display and the renderers draw
-// with. Used from one thread (the display thread).
+// with. Used from one thread (the display thread). Clears, and draws within a scene, are made
+// band by band when the scene ends or the target is read; the pixels are those of drawing each
+// at once.
 //
 // Rasterisation rules, fixed once:
 //  - pixel (x, y) is sampled at its integer centre (x, y); coordinates are snapped to 1/16 pixel;
