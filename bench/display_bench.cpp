@@ -1,7 +1,7 @@
 // One composed frame: the five VDP2 layers switched on at 320 x 224 (NBG0-NBG3 as 8 x 8 cell
-// screens of 16 colours, RBG0 too), brought up to date from VRAM and drawn by priority into the
-// 640 x 480 target, on the calling thread. The second case draws five textured screen quads only
-// (the rasteriser's share).
+// screens of 16 colours, RBG0 too, each from its own plane), brought up to date from VRAM, and a
+// VDP1 table of a hundred sprites plotted, all drawn by priority into the 640 x 480 target on the
+// calling thread. The second case draws five textured screen quads only (the rasteriser's share).
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -12,6 +12,8 @@
 #include "bench_support.h"
 #include "machine/saturn.h"
 #include "platform/d3d_device.h"
+#include "vdp1/vdp1.h"
+#include "vdp1/vdp1_renderer.h"
 #include "vdp2/nbg.h"
 #include "vdp2/vdp2.h"
 
@@ -25,6 +27,60 @@ size_t DistinctTexels(const CNbg0& layer, int width, int height) {
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) seen.insert(texture.Texel(x, y));
     return seen.size();
+}
+
+void Put16(uint8_t* at, uint16_t value) {
+    at[0] = uint8_t(value >> 8);
+    at[1] = uint8_t(value);
+}
+
+// A game's sprite table in VDP1 VRAM: a hundred 32 x 32 sprites over the screen (70 normal,
+// 15 scaled, 15 distorted), from four RGB characters and four colour-table characters with
+// their tables, then the end of the table.
+constexpr int kSprites = 100;
+
+void WriteSpriteTable(CVdp1& vdp1, std::mt19937& rng) {
+    uint8_t* vram = vdp1.m_pVram->m_pData;
+    constexpr uint32_t kRgbChars = 0x10000, kLutChars = 0x18000, kTables = 0x1C000;
+    for (uint32_t i = kRgbChars; i < kTables + 0x100; ++i) vram[i] = uint8_t(rng());
+    for (uint32_t i = kRgbChars; i < kLutChars; i += 2) vram[i] |= 0x80;  // RGB words
+    auto position = [&](int range) { return int16_t(int(rng() % uint32_t(range)) - 16); };
+    for (int k = 0; k < kSprites; ++k) {
+        uint8_t* cmd = vram + uint32_t(k) * 32;
+        const bool rgb = k % 2 == 0;
+        const uint32_t chr = rgb ? kRgbChars + uint32_t(k % 4) * 0x800
+                                 : kLutChars + uint32_t(k % 4) * 0x200;
+        const int kind = k < 70 ? 0 : k < 85 ? 1 : 2;  // normal, scaled, distorted
+        const int16_t x = position(320), y = position(224);
+        uint16_t words[16] = {};
+        words[0] = uint16_t(kind == 1 ? 0x0501 : kind);  // scaled: zoom point upper left
+        words[2] = uint16_t((rgb ? 5 : 1) << 3);
+        words[3] = rgb ? 0 : uint16_t((kTables + uint32_t(k % 4) * 0x20) / 8);
+        words[4] = uint16_t(chr / 8);
+        words[5] = (32 / 8) << 8 | 32;
+        words[6] = uint16_t(x);
+        words[7] = uint16_t(y);
+        if (kind == 1) {
+            words[8] = 48;  // 48 x 40
+            words[9] = 40;
+        } else if (kind == 2) {  // a quarter turn's tilt
+            const int16_t xs[4] = {int16_t(x + 8), int16_t(x + 40), int16_t(x + 32), x};
+            const int16_t ys[4] = {y, int16_t(y + 8), int16_t(y + 40), int16_t(y + 32)};
+            for (int i = 0; i < 4; ++i) {
+                words[6 + 2 * i] = uint16_t(xs[i]);
+                words[7 + 2 * i] = uint16_t(ys[i]);
+            }
+        }
+        for (int i = 0; i < 16; ++i) Put16(cmd + 2 * i, words[i]);
+    }
+    Put16(vram + kSprites * 32, 0x8000);
+}
+
+// One frame of the measured loop: a function of its own, so that an instruction count (callgrind
+// --toggle-collect) takes the loop's frames alone.
+[[gnu::noinline]] void ComposeFrame(CD3DWnd& display, CVdp1& vdp1) {
+    vdp1.FBCR = 3;
+    display.DrawFrameNow();
 }
 
 void BM_ComposeFiveLayers(benchmark::State& state) {
@@ -43,6 +99,14 @@ void BM_ComposeFiveLayers(benchmark::State& state) {
     r[VDP2_PRIR] = 0x0006;         // RBG0 6
     r[VDP2_CHCTLA] = 0x0000;       // 8 x 8 cells, 16 colours, two-word names for all
     r[VDP2_CHCTLB] = 0x0000;
+    r[VDP2_MPABN0] = 0x0001;       // each layer's plane A a page of its own
+    r[VDP2_MPABN1] = 0x0002;
+    r[VDP2_MPABN2] = 0x0003;
+    r[VDP2_MPABN3] = 0x0004;
+    r[VDP2_MPABRA] = 0x0005;
+    r[VDP2_PRISA] = 0x0004;        // sprites over NBG2, under NBG3
+    CVdp1& vdp1 = *machine.m_pVdp1;
+    WriteSpriteTable(vdp1, rng);
     CD3DWnd display;
     if (display.StartSynchronous(&machine) != 0) {
         state.SkipWithError("display could not start");
@@ -62,8 +126,23 @@ void BM_ComposeFiveLayers(benchmark::State& state) {
             return;
         }
     }
-    for (auto _ : state) display.DrawFrameNow();
-    state.SetLabel("320x224, five layers");
+    // Manual change each frame, as a game asks at V-Blank: the last plot is shown and the table
+    // plotted again.
+    vdp1.FBCR = 3;
+    display.DrawFrameNow();
+    vdp1.FBCR = 3;
+    display.DrawFrameNow();
+    auto* sprites = dynamic_cast<CVdp1Renderer*>(display.m_pVdp1Renderer.get());
+    const int drawsBeforeSprites = display.Device()->DrawCalls();
+    vdp1.FBCR = 3;
+    display.DrawFrameNow();
+    if (sprites == nullptr || sprites->m_DisplayList.size() != size_t(kSprites) ||
+        display.Device()->DrawCalls() - drawsBeforeSprites != 5 + kSprites) {
+        state.SkipWithError("not a hundred sprites shown");
+        return;
+    }
+    for (auto _ : state) ComposeFrame(display, vdp1);
+    state.SetLabel("320x224, five layers, 100 sprites");
     display.Stop();
 }
 BENCHMARK(BM_ComposeFiveLayers)->Unit(benchmark::kMillisecond);

@@ -1,7 +1,9 @@
 // A small software Direct3D device: 16-bit textures with a source colour key, one 640 x 480
 // 32-bit render target, pre-transformed triangle fans with point sampling, wrap addressing,
 // stage-0 modulation and one alpha blend pair. Everything the display and the renderers draw
-// with. Used from one thread (the display thread).
+// with. Used from one thread (the display thread). Clears, and draws within a scene, are made
+// band by band when the scene ends or the target is read; the pixels are those of drawing each
+// at once.
 //
 // Rasterisation rules, fixed once:
 //  - pixel (x, y) is sampled at its integer centre (x, y); coordinates are snapped to 1/16 pixel;
@@ -112,6 +114,27 @@ struct TLVertex {
     float tu = 0, tv = 0;
 };
 
+// How a 16-bit format's texels expand to 0xAARRGGBB. Bit replication moves each texel bit to
+// fixed bits of the result, so the expansion of a texel is the OR of its two bytes' expansions.
+// Where red, green and blue are each one run of 4 to 8 bits, the spans also expand them in bulk
+// by shifts (lowest bit, width).
+struct TexelExpansion {
+    uint32_t low[256];   // texel & 0xFF -> its part of the colour (with the alpha of no mask)
+    uint32_t high[256];  // texel >> 8 -> its part
+    bool shifts = false;
+    int redLow = 0, redBits = 0, greenLow = 0, greenBits = 0, blueLow = 0, blueBits = 0;
+
+    uint32_t Expand(uint16_t texel) const { return low[texel & 0xFF] | high[texel >> 8]; }
+};
+
+class CDevice;
+struct TriangleSetup;
+struct SceneCommand;
+// The device a texture was made by, while it lives.
+struct DeviceLink {
+    CDevice* device = nullptr;
+};
+
 // A 16-bit texture surface. Lock gives the whole surface with a pitch equal to the width.
 class CTexture {
 public:
@@ -150,8 +173,9 @@ public:
 private:
     friend class CDevice;
     CTexture(int width, int height, const PixelFormat& format, bool managed,
-             std::shared_ptr<std::atomic<int>> counter);
+             std::shared_ptr<std::atomic<int>> counter, std::shared_ptr<DeviceLink> device);
     void BuildExpansion();
+    void BeforeChange();
 
     int m_width;
     int m_height;
@@ -161,8 +185,9 @@ private:
     bool m_hasKey = false;
     uint16_t m_key = 0;
     std::vector<uint16_t> m_bits;
-    std::shared_ptr<const std::vector<uint32_t>> m_expand;  // texel -> 0xAARRGGBB
+    std::shared_ptr<const TexelExpansion> m_expand;
     std::shared_ptr<std::atomic<int>> m_counter;
+    std::shared_ptr<DeviceLink> m_device;
 };
 
 // Textures are shared: the owner holds one reference, the device one while the texture is set.
@@ -224,9 +249,19 @@ public:
     int DrawPrimitive(PrimitiveType type, uint32_t fvf, const TLVertex* vertices, int count,
                       uint32_t flags);
 
-    const uint32_t* Target() const { return m_target.data(); }
-    uint32_t* Target() { return m_target.data(); }
-    uint32_t Pixel(int x, int y) const { return m_target[size_t(y) * kTargetWidth + x]; }
+    // The target: a scene's clears and draws are made by the time it is read.
+    const uint32_t* Target() const {
+        FlushScene();
+        return m_target.data();
+    }
+    uint32_t* Target() {
+        FlushScene();
+        return m_target.data();
+    }
+    uint32_t Pixel(int x, int y) const {
+        FlushScene();
+        return m_target[size_t(y) * kTargetWidth + x];
+    }
 
     // Textures of this device still alive (held by anyone).
     int LiveTextures() const { return m_liveTextures->load(); }
@@ -239,8 +274,16 @@ public:
     // Draw calls made since construction (for tests).
     int DrawCalls() const { return m_drawCalls; }
 
+    // Makes the clears and draws kept so far (EndScene does; so do reading the target, changing
+    // a texture's texels and a draw outside a scene).
+    void FlushScene() const;
+
 private:
     void DrawTriangle(const TLVertex& a, const TLVertex& b, const TLVertex& c);
+    bool SetUpTriangle(const TLVertex& a, const TLVertex& b, const TLVertex& c,
+                       TriangleSetup* t) const;
+    void DrawRows(const TriangleSetup& t, int yFrom, int yTo);
+    void DropScene();
 
     DeviceDesc m_desc;
     std::vector<uint32_t> m_target;
@@ -259,6 +302,12 @@ private:
     bool m_beginSceneFail = false;
     int m_drawCalls = 0;
     std::shared_ptr<std::atomic<int>> m_liveTextures;
+    // Clears, and within a scene draws, are kept (the first m_sceneLength entries; the vector
+    // keeps its entries between scenes) and made band by band when the scene ends or the target
+    // is read.
+    std::vector<SceneCommand> m_scene;
+    size_t m_sceneLength = 0;
+    std::shared_ptr<DeviceLink> m_link;
 };
 
 }  // namespace d3d

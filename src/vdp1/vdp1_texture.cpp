@@ -83,6 +83,21 @@ void CVdp1Renderer::FillTexture(d3d::CTexture* texture, uint16_t srca, uint16_t 
 // Colour-bank characters are not converted: the texture keeps what it holds.
 void CVdp1Renderer::FillTextureBank(d3d::CTexture*, uint16_t, uint16_t, int, int) {}
 
+// 15-bit RGB (red in bits 0-4) -> texel, from one table per channel of the packing.
+struct Rgb15Packer {
+    uint16_t red[32], green[32], blue[32];
+    explicit Rgb15Packer(const d3d::ChannelPacking& packing) {
+        for (uint32_t c = 0; c < 32; ++c) {
+            red[c] = packing.Red(c * 8);
+            green[c] = packing.Green(c * 8);
+            blue[c] = packing.Blue(c * 8);
+        }
+    }
+    uint16_t Pack(uint16_t word) const {
+        return uint16_t(red[word & 0x1F] | green[(word >> 5) & 0x1F] | blue[(word >> 10) & 0x1F]);
+    }
+};
+
 void CVdp1Renderer::FillTextureLut(d3d::CTexture* texture, uint16_t srca, uint16_t colr, int w,
                                    int h) {
     if (m_pVdp1 == nullptr || !m_bPackingKnown) return;
@@ -90,12 +105,10 @@ void CVdp1Renderer::FillTextureLut(d3d::CTexture* texture, uint16_t srca, uint16
     if (bits == nullptr) return;
     const VramReader vram{m_pVdp1->m_pVram->m_pData, m_pVdp1->m_pVram->m_nSize};
     const uint32_t table = uint32_t(colr) * 8;
+    const Rgb15Packer packer(m_packing);
     uint16_t palette[16];
     palette[0] = KeyTexel();
-    for (uint32_t c = 1; c < 16; ++c) {
-        const uint16_t word = vram.Word(table + c * 2);
-        palette[c] = Pack((word & 0x1F) * 8, ((word >> 5) & 0x1F) * 8, ((word >> 10) & 0x1F) * 8);
-    }
+    for (uint32_t c = 1; c < 16; ++c) palette[c] = packer.Pack(vram.Word(table + c * 2));
     // Only the part of the character that fits the texture is written.
     const int texW = texture->Width();
     const int cw = std::min(w, texW), ch = std::min(h, texture->Height());
@@ -103,7 +116,15 @@ void CVdp1Renderer::FillTextureLut(d3d::CTexture* texture, uint16_t srca, uint16
     for (int y = 0; y < ch; ++y) {
         const uint32_t line = base + uint32_t(y * w) / 2;
         uint16_t* out = bits + size_t(y) * texW;
-        for (int x = 0; x < cw; ++x) {
+        int x = 0;
+        if (line + uint32_t(cw + 1) / 2 <= vram.size) {
+            const uint8_t* in = vram.data + line;
+            for (; x + 1 < cw; x += 2) {
+                out[x] = palette[in[x / 2] >> 4];
+                out[x + 1] = palette[in[x / 2] & 0xF];
+            }
+        }
+        for (; x < cw; ++x) {
             const uint8_t byte = vram.Byte(line + uint32_t(x) / 2);
             out[x] = palette[(x & 1) ? (byte & 0xF) : (byte >> 4)];
         }
@@ -117,23 +138,25 @@ void CVdp1Renderer::FillTextureRgb(d3d::CTexture* texture, uint16_t srca, uint16
     uint16_t* bits = texture->Lock();
     if (bits == nullptr) return;
     const VramReader vram{m_pVdp1->m_pVram->m_pData, m_pVdp1->m_pVram->m_nSize};
+    const Rgb15Packer packer(m_packing);
     const uint16_t key = KeyTexel();
     const uint16_t white = Pack(255, 255, 255);
+    auto texel = [&](uint16_t word) {
+        if (word & 0x8000) return packer.Pack(word);
+        return word == 0 ? key : white;
+    };
     const int texW = texture->Width();
     const int cw = std::min(w, texW), ch = std::min(h, texture->Height());
     const uint32_t base = uint32_t(srca) * 8;
     for (int y = 0; y < ch; ++y) {
         const uint32_t line = base + uint32_t(y * w) * 2;
         uint16_t* out = bits + size_t(y) * texW;
-        for (int x = 0; x < cw; ++x) {
-            const uint16_t word = vram.Word(line + uint32_t(x) * 2);
-            if (word & 0x8000) {
-                out[x] = Pack((word & 0x1F) * 8, ((word >> 5) & 0x1F) * 8,
-                              ((word >> 10) & 0x1F) * 8);
-            } else {
-                out[x] = word == 0 ? key : white;
-            }
+        int x = 0;
+        if (line + uint32_t(cw) * 2 <= vram.size) {
+            const uint8_t* in = vram.data + line;
+            for (; x < cw; ++x) out[x] = texel(uint16_t((in[2 * x] << 8) | in[2 * x + 1]));
         }
+        for (; x < cw; ++x) out[x] = texel(vram.Word(line + uint32_t(x) * 2));
     }
     texture->Unlock();
 }

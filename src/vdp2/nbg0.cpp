@@ -151,20 +151,16 @@ inline uint16_t CNbg0::TexelOf(uint32_t pixel) const {
 namespace {
 constexpr int kCramEntries = 0x800;  // whole 16-bit entries in colour RAM
 
-// One 8 x 8 block of a character placed with flips; row(first, out) gives the 8 texels of
-// the row that starts at character pixel first.
+// One 8 x 8 block of a character placed with flips; row(first, out, dir) writes the 8 texels
+// of the row that starts at character pixel first to out[0], out[dir], ... out[7 * dir].
 template <int kFlips, typename RowFn>
 inline void PutBlock(uint16_t* bits, int texW, int x, int y, int first, const RowFn& row) {
-    uint16_t texels[8];
     const ptrdiff_t step = (kFlips & 2) ? -ptrdiff_t(texW) : ptrdiff_t(texW);
     uint16_t* dst = bits + size_t((kFlips & 2) ? y + 7 : y) * size_t(texW) + x;
+    // Straight into the texture, mirrored by writing backwards.
     for (int i = 0; i < 8; ++i, dst += step) {
-        row(first + i * 8, texels);
-        if (kFlips & 1) {
-            for (int j = 0; j < 8; ++j) dst[7 - j] = texels[j];
-        } else {
-            std::memcpy(dst, texels, sizeof texels);
-        }
+        if (kFlips & 1) row(first + i * 8, dst + 7, -1);
+        else row(first + i * 8, dst, 1);
     }
 }
 
@@ -207,8 +203,8 @@ bool CNbg0::DirectCell(uint16_t* bits, bool oneWord, uint16_t control, int colou
         if ((control & 0x4000) || colourCount == 0) {
             // The decoder writes nothing: every cell shows the untouched pixel buffer.
             const uint16_t texel = TexelOf(m_pixels[0]);
-            PutCell(bits, texW, x, y, 0, cellSize, [&](int, uint16_t* out) {
-                for (int j = 0; j < 8; ++j) out[j] = texel;
+            PutCell(bits, texW, x, y, 0, cellSize, [&](int, uint16_t* out, int dir) {
+                for (int j = 0; j < 8; ++j) out[j * dir] = texel;
             });
             return true;
         }
@@ -218,9 +214,9 @@ bool CNbg0::DirectCell(uint16_t* bits, bool oneWord, uint16_t control, int colou
         if (addr + uint32_t(pixelCount) > vram.m_nSize) return false;
         const uint8_t* data = vram.m_pData + addr;
         const uint16_t* bank = lut + (((name >> 12) & 7) << 8);
-        PutCell(bits, texW, x, y, (name >> 10) & 3, cellSize, [&](int first, uint16_t* out) {
+        PutCell(bits, texW, x, y, (name >> 10) & 3, cellSize, [&](int first, uint16_t* out, int dir) {
             const uint8_t* d = data + first;
-            for (int j = 0; j < 8; ++j) out[j] = bank[d[j]];
+            for (int j = 0; j < 8; ++j) out[j * dir] = bank[d[j]];
         });
         return true;
     }
@@ -237,14 +233,14 @@ bool CNbg0::DirectCell(uint16_t* bits, bool oneWord, uint16_t control, int colou
         const uint8_t* data = vram.m_pData + addr;
         const uint16_t* colours = lut + base;
         if (transparent) {
-            PutCell(bits, texW, x, y, flips, cellSize, [&](int first, uint16_t* out) {
+            PutCell(bits, texW, x, y, flips, cellSize, [&](int first, uint16_t* out, int dir) {
                 const uint8_t* d = data + first;
-                for (int j = 0; j < 8; ++j) out[j] = d[j] ? colours[d[j]] : key;
+                for (int j = 0; j < 8; ++j) out[j * dir] = d[j] ? colours[d[j]] : key;
             });
         } else {
-            PutCell(bits, texW, x, y, flips, cellSize, [&](int first, uint16_t* out) {
+            PutCell(bits, texW, x, y, flips, cellSize, [&](int first, uint16_t* out, int dir) {
                 const uint8_t* d = data + first;
-                for (int j = 0; j < 8; ++j) out[j] = colours[d[j]];
+                for (int j = 0; j < 8; ++j) out[j * dir] = colours[d[j]];
             });
         }
         return true;
@@ -257,19 +253,19 @@ bool CNbg0::DirectCell(uint16_t* bits, bool oneWord, uint16_t control, int colou
         uint16_t colours[16];
         std::memcpy(colours, lut + base, sizeof colours);
         if (transparent) colours[0] = key;
-        PutCell(bits, texW, x, y, flips, cellSize, [&](int first, uint16_t* out) {
+        PutCell(bits, texW, x, y, flips, cellSize, [&](int first, uint16_t* out, int dir) {
             const uint8_t* d = data + first / 2;
             for (int k = 0; k < 4; ++k) {
-                out[2 * k] = colours[d[k] >> 4];
-                out[2 * k + 1] = colours[d[k] & 0x0F];
+                out[2 * k * dir] = colours[d[k] >> 4];
+                out[(2 * k + 1) * dir] = colours[d[k] & 0x0F];
             }
         });
         return true;
     }
     // Other colour counts: the decoder writes nothing, as above.
     const uint16_t texel = TexelOf(m_pixels[0]);
-    PutCell(bits, texW, x, y, 0, cellSize, [&](int, uint16_t* out) {
-        for (int j = 0; j < 8; ++j) out[j] = texel;
+    PutCell(bits, texW, x, y, 0, cellSize, [&](int, uint16_t* out, int dir) {
+        for (int j = 0; j < 8; ++j) out[j * dir] = texel;
     });
     return true;
 }

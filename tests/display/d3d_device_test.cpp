@@ -2,7 +2,10 @@
 // channel expansion, modulation, and its texture creation rules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "platform/d3d_device.h"
 #include "support/golden.h"
@@ -401,4 +404,125 @@ TEST(D3DDevice, HalfTexelStepsSampleEveryPixelByItsCentre) {
             ASSERT_EQ(expect, dev.Pixel(x, 0)) << "start " << x0 << " pixel " << x;
         }
     }
+}
+
+// Spans of whole texels (two pixels per texel, or one) are expanded eight texels at a time, and
+// other steps without further fraction pick from the span's texels expanded once; the same
+// quads on a texture whose height is not a power of two take the texel-by-texel path. Both must
+// give the same target, keyed texels leaving the background, wrapping mid-span included.
+TEST(D3DDevice, BulkSpansMatchTheTexelByTexelPath) {
+    struct Case {
+        PixelFormat format;
+        int texW;
+        float x0;
+        float pixels;  // the quad's width
+        float tu0;     // start of the texture coordinate, in texels
+        int texels;    // texels across it (negative: backwards, a flipped sprite)
+        bool keying;
+    };
+    const Case cases[] = {
+        {FormatR5G6B5(), 512, 0, 640, 0, 320, true},       // a layer's row
+        {FormatR5G6B5(), 512, 0.5f, 400, 3, 200, true},    // starting mid-texel
+        {FormatR5G6B5(), 64, 5, 200, 60, 100, true},       // wraps within the span
+        {FormatR5G6B5(), 32, 7, 200, 0, 200, false},       // one pixel a texel, wrapping, no key
+        {FormatR5G6B5(), 256, -13.5f, 300, 250, 300, true},
+        {FormatR5G6B5(), 32, 10, 64, 0, 31, true},         // a 32-wide sprite on 64 pixels
+        {FormatR5G6B5(), 32, 10, 64, 32, -31, true},       // flipped
+        {FormatR5G6B5(), 128, 3, 96, 4, 120, true},        // reduced
+        {FormatR5G6B5(), 16, 3, 96, 4, 120, true},         // reduced and wrapping
+        {FormatX1R5G5B5(), 128, 600, 80, 0, 40, true},     // clipped on the right
+        {FormatX1R5G5B5(), 64, 20, 48, 0, 40, true},
+        {FormatA4R4G4B4(), 64, 3, 64, 17, 64, true},
+        {FormatA1R5G5B5(), 16, 1, 74, 2, 37, true},
+    };
+    DeviceDesc anySize;
+    anySize.caps.pow2 = false;
+    uint32_t seed = 12345;
+    auto next = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return uint16_t(seed >> 8);
+    };
+    for (const Case& c : cases) {
+        CDevice bulk(anySize), plain(anySize);
+        TexturePtr tb, tp;
+        ASSERT_EQ(kOk, bulk.CreateTexture(c.texW, 4, c.format, &tb));
+        ASSERT_EQ(kOk, plain.CreateTexture(c.texW, 3, c.format, &tp));
+        uint16_t* b = tb->Lock();
+        uint16_t* p = tp->Lock();
+        for (int x = 0; x < c.texW; ++x) {
+            const uint16_t texel = x % 7 == 3 ? 0x1234 : next();  // 0x1234: the key
+            b[x] = texel;
+            p[x] = texel;
+        }
+        tb->Unlock();
+        tp->Unlock();
+        for (auto [dev, tex] : {std::pair{&bulk, tb}, std::pair{&plain, tp}}) {
+            tex->SetColorKey(0x1234);
+            dev->SetRenderState(RenderState::ColorKeyEnable, c.keying ? 1 : 0);
+            dev->Clear(0x00405060);
+            dev->SetTexture(0, tex);
+            TLVertex v[4];
+            Quad(v, c.x0, 0, c.x0 + c.pixels, 4, 0xFFFFFFFF, 0, 0);
+            v[0].tu = v[3].tu = c.tu0 / float(c.texW);
+            v[1].tu = v[2].tu = (c.tu0 + float(c.texels)) / float(c.texW);
+            Draw(*dev, v);
+        }
+        for (int y = 0; y < 4; ++y) {
+            for (int x = 0; x < W; ++x) {
+                ASSERT_EQ(plain.Pixel(x, y), bulk.Pixel(x, y))
+                    << "texture " << c.texW << " start " << c.x0 << " pixel " << x << "," << y;
+            }
+        }
+    }
+}
+
+// Within a scene the clears and draws are made when it ends (or the target is read), with the
+// texels, key and states each draw had when it was made: the target is that of drawing at once.
+TEST(D3DDevice, SceneDrawsShowWhatEachDrawSaw) {
+    auto run = [](CDevice& dev, bool scene) {
+        TexturePtr t = MakeTexture(dev, 8, 8);
+        t->Fill(PackColor(t->Format(), 255, 0, 0));
+        t->SetColorKey(PackColor(t->Format(), 255, 0, 0));
+        dev.Clear(0x00102030);
+        if (scene) dev.BeginScene();
+        dev.Clear(0x00203040);
+        dev.SetRenderState(RenderState::ColorKeyEnable, 0);
+        dev.SetTexture(0, t);
+        TLVertex v[4];
+        Quad(v, 10, 10, 300, 470, 0xFFFFFFFF);
+        Draw(dev, v);  // red
+        t->Fill(PackColor(t->Format(), 0, 255, 0));  // green from here on
+        Quad(v, 200, 5, 400, 300, 0xFFFFFFFF);
+        Draw(dev, v);
+        dev.SetRenderState(RenderState::ColorKeyEnable, 1);
+        t->SetColorKey(PackColor(t->Format(), 0, 255, 0));
+        Quad(v, 0, 0, 640, 480, 0xFFFFFFFF);
+        Draw(dev, v);  // all keyed: nothing
+        const uint32_t midScene = dev.Pixel(20, 20);
+        // Drawn from a locked texture, then its texels change: the draw shows the old ones.
+        dev.SetRenderState(RenderState::ColorKeyEnable, 0);
+        uint16_t* bits = t->Lock();
+        Quad(v, 500, 20, 520, 40, 0xFFFFFFFF);
+        Draw(dev, v);  // green
+        std::fill(bits, bits + 64, PackColor(t->Format(), 255, 255, 255));
+        t->Unlock();
+        t->ClearColorKey();
+        dev.SetTexture(0, nullptr);
+        Quad(v, 350, 250, 630, 475, 0xFF0000FF);
+        Draw(dev, v);  // blue, untextured
+        t.reset();     // the scene keeps its draws' textures until they are made
+        if (scene) dev.EndScene();
+        EXPECT_EQ(0, dev.LiveTextures());
+        EXPECT_EQ(0x00FF0000u, midScene);
+        return std::vector<uint32_t>(dev.Target(), dev.Target() + W * H);
+    };
+    CDevice now, later;
+    const std::vector<uint32_t> immediate = run(now, false);
+    const std::vector<uint32_t> deferred = run(later, true);
+    EXPECT_EQ(0x00203040u, immediate[0]);
+    EXPECT_EQ(0x00FF0000u, immediate[size_t(400) * W + 20]);
+    EXPECT_EQ(0x0000FF00u, immediate[size_t(100) * W + 250]);
+    EXPECT_EQ(0x000000FFu, immediate[size_t(400) * W + 500]);
+    EXPECT_EQ(0x0000FF00u, immediate[size_t(30) * W + 510]);
+    EXPECT_TRUE(immediate == deferred);
 }
