@@ -1,6 +1,6 @@
 // The instruction forms of the SH-2, one row per form as its bit pattern in the programming
 // manual's notation (n, m: register fields; d: displacement; i: immediate), and the decode
-// table that each processor builds from them at construction.
+// tables built from them once and shared by every processor.
 #include "sh2/sh2_decode.h"
 
 #include <cstring>
@@ -194,8 +194,7 @@ void sh2_lookup_instruction(uint32_t opcode, Sh2InstructionDesc& desc) {
 
 namespace {
 
-// The handler of every opcode value, built once from the forms.
-// Both tables are built once, on first use, and shared by every CPU made after.
+// The form index and the handler of every opcode value, built on first use.
 struct SharedTables {
     uint8_t index[65536];
     Sh2Handler handlers[65536];
