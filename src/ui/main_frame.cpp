@@ -471,6 +471,11 @@ void CMainFrame::PowerOnSteps() {
     ui::StartDisplay(m_pD3DWnd, m_pSaturn);
     if (CCdBlockView* cd = m_pDebugWndManager->CdBlockView()) cd->m_pCdBlock = m_pSaturn->m_pCdBlock.get();
     m_pSaturnWindow->show();
+    // The full program runs the machine at high priority; the earlier one leaves it.
+    if (m_variant == Variant::V06 && !m_priority.Raise()) {
+        LogPrintf("Could not raise the process priority (%s): the machine runs at normal priority\r\n",
+                  m_priority.Error().c_str());
+    }
 }
 
 void CMainFrame::OnPowerOff() {
@@ -509,9 +514,11 @@ void CMainFrame::OnReset() {
     OnPowerOn();
 }
 
-// Stop the display thread, power the machine off (its thread joined), then delete the display
-// and the machine: nothing is deleted while a thread that uses it may still run.
+// Give back the priority, stop the display thread, power the machine off (its thread joined),
+// then delete the display and the machine: nothing is deleted while a thread that uses it may
+// still run.
 void CMainFrame::StopAndDelete() {
+    m_priority.Restore();
     m_pDebugWndManager->GetSh2MasterView()->m_pSaturn = nullptr;
     if (CCdBlockView* cd = m_pDebugWndManager->CdBlockView()) cd->m_pCdBlock = nullptr;
     if (m_pD3DWnd != nullptr) ui::StopDisplay(m_pD3DWnd);
