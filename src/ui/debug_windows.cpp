@@ -134,7 +134,7 @@ QWidget* NewForm(const char* name, QSize dlu, const QFont& font = QApplication::
 
 // The forms of the windows whose frames fix their size draw in a smaller font than the toolkit's,
 // near the templates' own units for which those sizes were made, so that they fit the windows:
-// 8 points, and 7.5 for the MC68000 form (its template's font is lower).
+// 8 points, and 7.5 for the MC68000 form, whose window is the lowest for its template.
 constexpr double kFixedWindowPoints = 8;
 constexpr double kMc68kPoints = 7.5;
 
