@@ -57,7 +57,9 @@ int CProcessPriority::NiceOf(int threadId) {
     return errno == 0 ? nice : 0;
 }
 
-int CProcessPriority::CurrentNice() { return NiceOf(int(syscall(SYS_gettid))); }
+int CProcessPriority::CurrentNice() {
+    return NiceOf(int(syscall(SYS_gettid)));
+}
 
 bool CProcessPriority::Raise() {
     m_error.clear();

@@ -313,7 +313,8 @@ QSize DumpSize(const QPlainTextEdit& edit) {
     }
     const int margins = 2 * (int(std::ceil(edit.document()->documentMargin())) + edit.frameWidth());
     // One pixel more each way: the cursor's column and the edit's test for a whole last line.
-    return QSize(int(std::ceil(width)) + margins + edit.cursorWidth() + 1, int(height) + margins + 2);
+    return QSize(int(std::ceil(width)) + margins + edit.cursorWidth() + 1,
+                 int(height) + margins + 2);
 }
 
 }  // namespace
@@ -476,7 +477,8 @@ QWidget* CScuDspView::CreateView() {
         m_edits[f.index] = Edit(form, QString::fromLatin1(f.name), f.edit_at, false);
         // "R&X" and "R&Y" mark the key that focuses their field.
         const QString text = QString::fromLatin1(f.label);
-        Label(form, text, f.label_at, text.contains(QLatin1Char('&')) ? m_edits[f.index].data() : nullptr);
+        QWidget* buddy = text.contains(QLatin1Char('&')) ? m_edits[f.index].data() : nullptr;
+        Label(form, text, f.label_at, buddy);
     }
     auto* line = new QFrame(form);
     line->setFrameShape(QFrame::HLine);

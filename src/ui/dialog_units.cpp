@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QWidget>
-
 #include <algorithm>
 #include <cmath>
 
@@ -18,9 +17,13 @@ DialogUnits::DialogUnits(const QFont& font) {
 
 DialogUnits::DialogUnits(const QWidget* widget) : DialogUnits(widget->font()) {}
 
-int DialogUnits::X(int dlu) const { return int(std::lround(dlu * m_baseX / 4)); }
+int DialogUnits::X(int dlu) const {
+    return int(std::lround(dlu * m_baseX / 4));
+}
 
-int DialogUnits::Y(int dlu) const { return int(std::lround(dlu * m_baseY / 8)); }
+int DialogUnits::Y(int dlu) const {
+    return int(std::lround(dlu * m_baseY / 8));
+}
 
 QRect DialogUnits::operator()(int x, int y, int w, int h) const {
     const int left = X(x), top = Y(y);

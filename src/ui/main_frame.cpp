@@ -473,7 +473,8 @@ void CMainFrame::PowerOnSteps() {
     m_pSaturnWindow->show();
     // The full program runs the machine at high priority; the earlier one leaves it.
     if (m_variant == Variant::V06 && !m_priority.Raise()) {
-        LogPrintf("Could not raise the process priority (%s): the machine runs at normal priority\r\n",
+        LogPrintf("Could not raise the process priority (%s): the machine runs at normal "
+                  "priority\r\n",
                   m_priority.Error().c_str());
     }
 }

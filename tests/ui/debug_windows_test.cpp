@@ -419,11 +419,13 @@ TEST_F(DebugRun, MemoryWindowDumpsTheRunningMachine) {
     // The BIOS image is the known content of region "rom".
     std::vector<uint8_t> image = DebugBios();
     image.resize(512, 0);
-    const QString romDump =
-        QString::fromLatin1(debug_text::MemoryDump(0, image.data())).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).chopped(1);
+    const QString romDump = QString::fromLatin1(debug_text::MemoryDump(0, image.data()))
+                                .replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+                                .chopped(1);  // 32 lines, the last without its line end
     Choose(combo, 0);
     EXPECT_EQ(Text(memory, QStringLiteral("editAddress")), QStringLiteral("00000000"));
-    ASSERT_TRUE(WaitFor([&] { return DumpText(memory) == romDump; })) << DumpText(memory).toStdString();
+    ASSERT_TRUE(WaitFor([&] { return DumpText(memory) == romDump; }))
+        << DumpText(memory).toStdString();
 
     Press(memory, "spinUp");
     EXPECT_EQ(Text(memory, QStringLiteral("editAddress")), QStringLiteral("FFFFFE00"));
@@ -433,7 +435,8 @@ TEST_F(DebugRun, MemoryWindowDumpsTheRunningMachine) {
     ASSERT_EQ(combo->currentIndex(), 0);
     Choose(combo, 0);
     EXPECT_EQ(Text(memory, QStringLiteral("editAddress")), QStringLiteral("00000000"));
-    ASSERT_TRUE(WaitFor([&] { return DumpText(memory) == romDump; })) << DumpText(memory).toStdString();
+    ASSERT_TRUE(WaitFor([&] { return DumpText(memory) == romDump; }))
+        << DumpText(memory).toStdString();
 
     // Pause: the paused wait serves the dump too.
     Press(Sh2(), "buttonPause");

@@ -1,5 +1,7 @@
 // Every form of both programs shows its texts whole: each label's, button's and check box's text,
 // and each edit field's widest value, in the room the form gives it, and inside its window.
+#include <gtest/gtest.h>
+
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -11,9 +13,6 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTabWidget>
-
-#include <gtest/gtest.h>
-
 #include <map>
 
 #include "ui/debug_windows.h"
@@ -41,10 +40,10 @@ QString WidestHex(const QFontMetrics& metrics, int count) {
 const std::map<QString, int>& FieldDigits() {
     static const std::map<QString, int> digits = [] {
         std::map<QString, int> d;
-        for (const char* name : {"editR00", "editR01", "editR02", "editR03", "editR04", "editR05",
-                                 "editR06", "editR07", "editR08", "editR09", "editR10", "editR11",
-                                 "editR12", "editR13", "editR14", "editR15", "editSR", "editGBR",
-                                 "editVBR", "editMACH", "editMACL", "editPR", "editPC"}) {
+        for (const char* name : {"editR00", "editR01",  "editR02",  "editR03", "editR04", "editR05",
+                                 "editR06", "editR07",  "editR08",  "editR09", "editR10", "editR11",
+                                 "editR12", "editR13",  "editR14",  "editR15", "editSR",  "editGBR",
+                                 "editVBR", "editMACH", "editMACL", "editPR",  "editPC"}) {
             d[QString::fromLatin1(name)] = 8;
         }
         for (int n = 0; n < 9; ++n) {
@@ -62,7 +61,8 @@ const std::map<QString, int>& FieldDigits() {
         d[QStringLiteral("editMULTIPLIER")] = 12;
         d[QStringLiteral("editALU")] = 12;
         d[QStringLiteral("editBufferLines")] = -9;
-        for (const char* name : {"biosPath", "editInstruction", "editLarge"}) d[QString::fromLatin1(name)] = 0;
+        for (const char* name : {"biosPath", "editInstruction", "editLarge"})
+            d[QString::fromLatin1(name)] = 0;
         return d;
     }();
     return digits;
@@ -85,16 +85,21 @@ QStringList Cut(QWidget* form, const QString& where) {
             faults << QStringLiteral("%1: label \"%2\" draws its marker").arg(where, text);
         }
         const int need = label->fontMetrics().size(Qt::TextShowMnemonic, text).width();
-        if (need > label->contentsRect().width()) fault(label, text, need, label->contentsRect().width());
+        if (need > label->contentsRect().width())
+            fault(label, text, need, label->contentsRect().width());
     }
     for (QPushButton* button : form->findChildren<QPushButton*>()) {
         if (button->text().isEmpty()) continue;
         QStyleOptionButton option;
         option.initFrom(button);
         option.text = button->text();
-        if (button->autoDefault() || button->isDefault()) option.features |= QStyleOptionButton::AutoDefaultButton;
+        if (button->autoDefault() || button->isDefault())
+            option.features |= QStyleOptionButton::AutoDefaultButton;
         // The text is drawn in the contents and kept a pixel clear of the bevel on each side.
-        const int room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button).width() - 2;
+        const int room = button->style()
+                             ->subElementRect(QStyle::SE_PushButtonContents, &option, button)
+                             .width() -
+                         2;
         const int need = button->fontMetrics().size(Qt::TextShowMnemonic, button->text()).width();
         if (need > room) fault(button, button->text(), need, room);
     }
@@ -102,7 +107,8 @@ QStringList Cut(QWidget* form, const QString& where) {
         QStyleOptionButton option;
         option.initFrom(box);
         option.text = box->text();
-        const int room = box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box).width();
+        const int room =
+            box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box).width();
         const int need = box->fontMetrics().size(Qt::TextShowMnemonic, box->text()).width();
         if (need > room) fault(box, box->text(), need, room);
     }
@@ -113,7 +119,8 @@ QStringList Cut(QWidget* form, const QString& where) {
         }
         const auto digits = FieldDigits().find(edit->objectName());
         if (digits == FieldDigits().end()) {
-            faults << QStringLiteral("%1: edit %2 has no widest value here").arg(where, edit->objectName());
+            faults << QStringLiteral("%1: edit %2 has no widest value here")
+                          .arg(where, edit->objectName());
             continue;
         }
         if (digits->second == 0) continue;
@@ -122,7 +129,8 @@ QStringList Cut(QWidget* form, const QString& where) {
                                                   : QString(-digits->second, QLatin1Char('8'));
         // The edit's own frame and margins: what its size hint adds to its 17 characters; one
         // pixel more for the cursor, or the text scrolls.
-        const int overhead = edit->sizeHint().width() - 17 * metrics.horizontalAdvance(QLatin1Char('x'));
+        const int overhead =
+            edit->sizeHint().width() - 17 * metrics.horizontalAdvance(QLatin1Char('x'));
         const int need = metrics.horizontalAdvance(widest) + 1;
         if (need > edit->width() - overhead) fault(edit, widest, need, edit->width() - overhead);
     }
@@ -150,31 +158,37 @@ QStringList OutsideWindow(QMdiSubWindow* window, const QString& where) {
     return faults;
 }
 
-std::string Lines(const QStringList& faults) { return faults.join(QLatin1Char('\n')).toStdString(); }
+std::string Lines(const QStringList& faults) {
+    return faults.join(QLatin1Char('\n')).toStdString();
+}
 
 // Both programs' main windows with every debug window open.
 TEST(FormFit, EveryFormShowsItsTextsWhole) {
     QStringList faults;
     for (Variant variant : {Variant::V06, Variant::V03}) {
-        const QString program = variant == Variant::V06 ? QStringLiteral("v0.6") : QStringLiteral("v0.3");
+        const QString program =
+            variant == Variant::V06 ? QStringLiteral("v0.6") : QStringLiteral("v0.3");
         CUiScratch scratch;
         CDebuggerApp app(variant);
         ASSERT_TRUE(app.InitInstance());
         CMainFrame& frame = *app.MainFrame();
         M& manager = frame.DebugWndManager();
         if (variant == Variant::V06) {
-            for (const char* action : {"actionSh2Slave", "actionMemory", "actionMc68000", "actionScuDsp",
-                                       "actionCdDevice"}) {
+            for (const char* action : {"actionSh2Slave", "actionMemory", "actionMc68000",
+                                       "actionScuDsp", "actionCdDevice"}) {
                 frame.findChild<QAction*>(QString::fromLatin1(action))->trigger();
             }
         }
-        ASSERT_TRUE(WaitFor([&] { return frame.isVisible() && manager.IsVisible(manager.Frame(M::kMc68k)); }));
-        faults << Cut(frame.findChild<QWidget*>(QStringLiteral("DialogBarPanel")), program + QStringLiteral(" dialog bar"));
+        ASSERT_TRUE(WaitFor(
+            [&] { return frame.isVisible() && manager.IsVisible(manager.Frame(M::kMc68k)); }));
+        faults << Cut(frame.findChild<QWidget*>(QStringLiteral("DialogBarPanel")),
+                      program + QStringLiteral(" dialog bar"));
         for (int i = 0; i < M::kFrameCount; ++i) {
             CDebugChildFrame* f = manager.Frame(i);
             if (f == nullptr) continue;
             ASSERT_NE(f->Window(), nullptr) << i;
-            const QString where = program + QLatin1Char(' ') + f->Window()->objectName() + QString::number(i);
+            const QString where =
+                program + QLatin1Char(' ') + f->Window()->objectName() + QString::number(i);
             faults << Cut(f->Window()->widget(), where);
             faults << OutsideWindow(f->Window(), where);
         }
@@ -186,7 +200,8 @@ TEST(FormFit, EveryFormShowsItsTextsWhole) {
     faults << Cut(&breakPoints, QStringLiteral("breakpoint editor"));
     CFDlgLoad load(nullptr);
     load.show();
-    faults << Cut(load.findChild<QWidget*>(QStringLiteral("LoadFields")), QStringLiteral("Load dialog"));
+    faults << Cut(load.findChild<QWidget*>(QStringLiteral("LoadFields")),
+                  QStringLiteral("Load dialog"));
     CTamarackPSheet sheet(QStringLiteral("Opstions"), nullptr, 0);
     sheet.AddPages();
     sheet.show();
@@ -203,7 +218,8 @@ TEST(FormFit, MemoryDumpShowsWholeInItsWindow) {
         CIdleProgram program(variant);
         ASSERT_TRUE(program.Started());
         CMainFrame& frame = program.Frame();
-        if (variant == Variant::V06) frame.findChild<QAction*>(QStringLiteral("actionMemory"))->trigger();
+        if (variant == Variant::V06)
+            frame.findChild<QAction*>(QStringLiteral("actionMemory"))->trigger();
         frame.OnPowerOn();
         ASSERT_TRUE(frame.IsPoweredOn());
         QMdiSubWindow* window = frame.DebugWndManager().Frame(M::kMemory)->Window();
@@ -212,10 +228,12 @@ TEST(FormFit, MemoryDumpShowsWholeInItsWindow) {
         EXPECT_EQ(window->geometry(), QRect(381, 0, 500, 490));
         Choose(window->findChild<QComboBox*>(QStringLiteral("comboRegion")), 0);
         auto* dump = window->findChild<QPlainTextEdit*>(QStringLiteral("editDump"));
-        ASSERT_TRUE(WaitFor([&] { return dump->toPlainText().startsWith(QStringLiteral("00000000: ")); }));
+        ASSERT_TRUE(
+            WaitFor([&] { return dump->toPlainText().startsWith(QStringLiteral("00000000: ")); }));
         WaitFor([] { return false; }, 50);  // the scroll bars follow the text
         const QStringList faults = DumpCut(window);
-        EXPECT_TRUE(faults.isEmpty()) << (variant == Variant::V06 ? "v0.6: " : "v0.3: ") << Lines(faults);
+        EXPECT_TRUE(faults.isEmpty())
+            << (variant == Variant::V06 ? "v0.6: " : "v0.3: ") << Lines(faults);
         frame.OnPowerOff();
     }
 }

@@ -300,7 +300,8 @@ TEST(PowerPriority, FullProgramRaisesItWhilePoweredOn) {
         if (variant == Variant::V06 && refusals == 0) {
             EXPECT_LE(during, std::max(before, platform::kHighPriorityNice));
             EXPECT_LT(during, std::max(before, platform::kHighPriorityNice + 1));
-            EXPECT_EQ(ThreadsNotAt(during), std::vector<std::string>{});  // the machine's threads too
+            // The machine's threads too.
+            EXPECT_EQ(ThreadsNotAt(during), std::vector<std::string>{});
         } else {
             EXPECT_EQ(refusals, variant == Variant::V06 ? 1u : 0u);
             EXPECT_EQ(during, before);

@@ -98,7 +98,8 @@ TEST_F(Screenshot, Sh2AndMemoryWindowsOverARunningMachine) {
     EXPECT_EQ(field(sh2, "editR15"), QStringLiteral("06004000"));
     Choose(memory->findChild<QComboBox*>(QStringLiteral("comboRegion")), 0);
     auto* dump = memory->findChild<QPlainTextEdit*>(QStringLiteral("editDump"));
-    ASSERT_TRUE(WaitFor([&] { return dump->toPlainText().startsWith(QStringLiteral("00000000: ")); }));
+    ASSERT_TRUE(
+        WaitFor([&] { return dump->toPlainText().startsWith(QStringLiteral("00000000: ")); }));
 
     // Both windows stand in the MDI area (the memory window overlaps the SH-2 window's right
     // edge) and paint their texts: the dump's pixels are not all one colour.
@@ -130,7 +131,8 @@ namespace {
 // Saves a picture beside the test for a person to look at.
 void Keep(const QImage& picture, const char* name) {
     const QByteArray dir = qgetenv("TAMARACK_SCREENSHOT_DIR");
-    if (!dir.isEmpty()) picture.save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + QLatin1String(name));
+    if (dir.isEmpty()) return;
+    picture.save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + QLatin1String(name));
 }
 
 }  // namespace
@@ -145,7 +147,9 @@ TEST(EarlierScreenshot, MainWindowWithItsWindowSet) {
     ASSERT_TRUE(app.InitInstance());
     CMainFrame& frame = *app.MainFrame();
     CDebugWndManager& manager = frame.DebugWndManager();
-    ASSERT_TRUE(WaitFor([&] { return frame.isVisible() && manager.IsVisible(manager.Frame(CDebugWndManager::kMc68k)); }));
+    ASSERT_TRUE(WaitFor([&] {
+        return frame.isVisible() && manager.IsVisible(manager.Frame(CDebugWndManager::kMc68k));
+    }));
     frame.SetBiosPath(QString::fromStdString(scratch.File("picture.bin")));
     frame.OnPowerOn();
     ASSERT_TRUE(frame.IsPoweredOn());
@@ -153,7 +157,8 @@ TEST(EarlierScreenshot, MainWindowWithItsWindowSet) {
     QWidget* memory = manager.MemoryView()->Form();
     Choose(memory->findChild<QComboBox*>(QStringLiteral("comboRegion")), 0);
     auto* dump = memory->findChild<QPlainTextEdit*>(QStringLiteral("editDump"));
-    ASSERT_TRUE(WaitFor([&] { return dump->toPlainText().startsWith(QStringLiteral("00000000: ")); }));
+    ASSERT_TRUE(
+        WaitFor([&] { return dump->toPlainText().startsWith(QStringLiteral("00000000: ")); }));
     frame.OnPowerOff();
     std::array<std::string, debug_text::kSh2FieldCount> fields;
     fields.fill("DDDDDDDD");
@@ -171,8 +176,8 @@ TEST_F(Screenshot, ScuDspWindow) {
     CScuDspView* view = frame.DebugWndManager().ScuDspView();
     ASSERT_NE(view->Form(), nullptr);
     debug_text::ScuDspTexts texts;
-    for (std::string* field : {&texts.ACL, &texts.PL, &texts.RX, &texts.RY, &texts.RA0, &texts.WA0}) {
-        *field = "DDDDDDDD";
+    for (std::string* f : {&texts.ACL, &texts.PL, &texts.RX, &texts.RY, &texts.RA0, &texts.WA0}) {
+        *f = "DDDDDDDD";
     }
     texts.ACH = texts.PH = "DDDD";
     texts.ALU = texts.MULTIPLIER = "DDDDDDDDDDDD";

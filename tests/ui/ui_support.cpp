@@ -95,7 +95,9 @@ QStringList DumpCut(QMdiSubWindow* window) {
     if (dump->horizontalScrollBar()->isVisible()) faults << QStringLiteral("horizontal scroll bar");
     if (dump->verticalScrollBar()->isVisible()) faults << QStringLiteral("vertical scroll bar");
     const QRect at(dump->mapTo(window, QPoint(0, 0)), dump->size());
-    if (!window->contentsRect().contains(at)) faults << QStringLiteral("the dump runs out of its window");
+    if (!window->contentsRect().contains(at)) {
+        faults << QStringLiteral("the dump runs out of its window");
+    }
     if (dump->blockCount() != 32) faults << QStringLiteral("%1 lines").arg(dump->blockCount());
     // The end of each line, where the cursor would stand, lies inside the edit's viewport.
     const QRect viewport = dump->viewport()->rect();
