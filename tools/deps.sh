@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that are missing: those the build, the tests and the program
 # need, or with "program" only those building and running the program needs. As root it installs
-# them itself; as another user through sudo, and where that cannot be done it prints the one
-# apt-get line to run as root and fails. Nothing missing: it asks nobody for anything.
+# them itself; as another user through sudo, and where that cannot be done it prints the
+# apt-get lines to run as root and fails. Nothing missing: it asks nobody for anything.
 set -euo pipefail
 program_packages=(cmake ninja-build g++ pkg-config qt6-base-dev libcdio-dev fonts-noto-cjk)
 test_packages=(
@@ -37,6 +37,7 @@ if command -v sudo >/dev/null && echo "Installing them through sudo." >&2 &&
     sudo apt-get update -q && sudo "${install[@]}"; then
     exit 0
 fi
-echo "Could not install them. Run this as root, then run the command again:" >&2
+echo "Could not install them. Run these as root, then run the command again:" >&2
+echo "    apt-get update" >&2
 echo "    ${install[*]}" >&2
 exit 1

@@ -1,5 +1,6 @@
 #include "ui/debug_windows.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -16,14 +17,17 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShortcut>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QToolButton>
+
+#include <algorithm>
+#include <cmath>
 
 #include "cd/cd_snapshot.h"
 #include "machine/saturn.h"
 #include "ui/dialog_units.h"
 #include "ui/main_frame.h"
-
-using ui::Dlu;
 
 namespace {
 
@@ -86,9 +90,12 @@ private:
     QToolButton* m_down = nullptr;
 };
 
-QLabel* Label(QWidget* parent, const QString& text, QRect r) {
+// A label; one whose text marks a mnemonic names the control it focuses (its buddy).
+QLabel* Label(QWidget* parent, const QString& text, QRect r, QWidget* buddy = nullptr) {
     auto* label = new QLabel(text, parent);
     label->setGeometry(r);
+    if (buddy != nullptr) label->setBuddy(buddy);
+    ui::WidenToText(label);
     return label;
 }
 
@@ -116,12 +123,20 @@ QPushButton* Button(QWidget* parent, const char* name, const QString& text, QRec
     return button;
 }
 
-QWidget* NewForm(const char* name, QSize dlu) {
+// A form on a template of dlu dialog units, drawn in font.
+QWidget* NewForm(const char* name, QSize dlu, const QFont& font = QApplication::font()) {
     auto* form = new QWidget;
     form->setObjectName(QString::fromLatin1(name));
-    form->setMinimumSize(Dlu(0, 0, dlu.width(), dlu.height()).size());
+    form->setFont(font);
+    form->setMinimumSize(ui::DialogUnits(font).Size(dlu.width(), dlu.height()));
     return form;
 }
+
+// The forms of the windows whose frames fix their size draw in a smaller font than the toolkit's,
+// near the templates' own units for which those sizes were made, so that they fit the windows:
+// 8 points, and 7.5 for the MC68000 form, whose window is the lowest for its template.
+constexpr double kFixedWindowPoints = 8;
+constexpr double kMc68kPoints = 7.5;
 
 std::string Text(const QLineEdit* edit) { return edit->text().toLocal8Bit().toStdString(); }
 
@@ -148,7 +163,9 @@ constexpr int kVdp1FrameBufferRow = 12;
 
 QWidget* CSh2View::CreateView() {
     const bool full = m_variant == Variant::V06;
-    QWidget* form = NewForm("CSh2View", full ? QSize(254, 147) : QSize(212, 136));
+    QWidget* form = NewForm("CSh2View", full ? QSize(254, 147) : QSize(212, 136),
+                            ui::FormFont(kFixedWindowPoints));
+    const ui::DialogUnits Dlu(form);
     // Columns: R00-R07, R08-R15, then SR GBR VBR MACH MACL PR PC (fields 22 16 17 18 19 21 20).
     const int labelX[3] = {7, full ? 88 : 72, full ? 170 : 140};
     const int editW = full ? 50 : 45;
@@ -173,6 +190,7 @@ QWidget* CSh2View::CreateView() {
     auto* enable = new QCheckBox(QStringLiteral("Enable"), form);
     enable->setObjectName(QStringLiteral("checkEnable"));
     enable->setGeometry(Dlu(labelX[2], 7 + 7 * 15, 50, 10));
+    ui::WidenToText(enable);
     enable->setChecked(true);  // ticked on every creation
     m_bEnabled.store(true, std::memory_order_release);
     QObject::connect(enable, &QCheckBox::toggled, form,
@@ -227,7 +245,8 @@ void CSh2View::OnEditBreakPoint() {
 CBreakPointDlg::CBreakPointDlg(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("BreakPointDlg"));
     setWindowTitle(QStringLiteral("BreakPoint Editor"));
-    setFixedSize(Dlu(0, 0, 131, 207).size());
+    const ui::DialogUnits Dlu(this);
+    setFixedSize(Dlu.Size(131, 207));
     m_edit = Edit(this, QStringLiteral("editAddress"), Dlu(7, 7, 70, 12), false);
     auto* add = Button(this, "buttonAdd", QStringLiteral("ADD"), Dlu(81, 6, 43, 14));
     m_listBox = new QListWidget(this);
@@ -275,8 +294,34 @@ void CBreakPointDlg::OnDel() {
 
 // ---- Memory window ------------------------------------------------------------------------------
 
+namespace {
+
+// The room a dump takes in its edit: its longest line and all its lines, with the edit's frame
+// and margins, so that it shows whole with no scroll bar.
+QSize DumpSize(const QPlainTextEdit& edit) {
+    const uint8_t zeros[debug_text::kDumpBytes] = {};
+    const QString dump = QString::fromLatin1(debug_text::MemoryDump(0, zeros));
+    const QStringList lines = dump.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    qreal width = 0, height = 0;
+    for (const QString& text : lines) {  // laid out as the edit lays out its lines
+        QTextLayout layout(text, edit.font());
+        layout.beginLayout();
+        const QTextLine line = layout.createLine();
+        layout.endLayout();
+        width = std::max(width, line.naturalTextWidth());
+        height += std::ceil(line.height());
+    }
+    const int margins = 2 * (int(std::ceil(edit.document()->documentMargin())) + edit.frameWidth());
+    // One pixel more each way: the cursor's column and the edit's test for a whole last line.
+    return QSize(int(std::ceil(width)) + margins + edit.cursorWidth() + 1,
+                 int(height) + margins + 2);
+}
+
+}  // namespace
+
 QWidget* CMemoryView::CreateView() {
-    QWidget* form = NewForm("CMemoryView", QSize(328, 281));
+    QWidget* form = NewForm("CMemoryView", QSize(328, 281), ui::FormFont(kFixedWindowPoints));
+    const ui::DialogUnits Dlu(form);
     m_comboRegion = new QComboBox(form);
     m_comboRegion->setObjectName(QStringLiteral("comboRegion"));
     m_comboRegion->setGeometry(Dlu(7, 7, 80, 12));
@@ -286,14 +331,19 @@ QWidget* CMemoryView::CreateView() {
     auto* update = Button(form, "buttonUpdate", QStringLiteral("Update"), Dlu(206, 6, 50, 14));
     m_dump = new QPlainTextEdit(form);
     m_dump->setObjectName(QStringLiteral("editDump"));
-    m_dump->setGeometry(Dlu(4, 25, 310, 250));
     m_dump->setReadOnly(true);
     m_dump->setLineWrapMode(QPlainTextEdit::NoWrap);
     QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    fixed.setPixelSize(10);  // a line of the dump fits the window's width
+    fixed.setPixelSize(10);
     m_dump->setFont(fixed);
+    m_dump->document()->setDocumentMargin(2);
+    // The dump is as large as its 32 lines and two columns need, where the template puts it, and
+    // the spin stands right of it; the form needs no more, so it fits the window.
+    const QRect dumpAt(Dlu(4, 25, 0, 0).topLeft(), DumpSize(*m_dump));
+    m_dump->setGeometry(dumpAt);
     auto* spin = new CSpinControl(form, [this](int proposed) { OnDeltaposSpin(proposed); });
-    spin->setGeometry(Dlu(315, 25, 10, 250));
+    spin->setGeometry(dumpAt.right() + 1 + Dlu.X(1), dumpAt.y(), Dlu.X(10), dumpAt.height());
+    form->setMinimumSize(spin->geometry().right() + 1, dumpAt.bottom() + 1 + Dlu.Y(4));
     QObject::connect(update, &QPushButton::clicked, form, [this] { OnUpdateClicked(); });
     m_pForm = form;
     return form;
@@ -311,7 +361,8 @@ void CMemoryView::OnInitialUpdate() {
                                QString::fromLatin1(memory_view_regions[row].address));
     }
     m_comboRegion->setCurrentIndex(-1);  // nothing chosen yet
-    QObject::connect(m_comboRegion.data(), &QComboBox::currentIndexChanged, m_pForm.data(),
+    // Every choice from the list, the region already shown too, goes to the region's start.
+    QObject::connect(m_comboRegion.data(), &QComboBox::activated, m_pForm.data(),
                      [this] { OnSelchangeRegion(); });
 }
 
@@ -356,13 +407,15 @@ void CMemoryView::Poll() {
     if (m_dump.isNull()) return;
     QString text = QString::fromLatin1(debug_text::MemoryDump(start, bytes));
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.chop(1);  // 32 lines: the last one's line end would start a 33rd, empty one
     m_dump->setPlainText(text);
 }
 
 // ---- MC68000 window -----------------------------------------------------------------------------
 
 QWidget* CMc68kView::CreateView() {
-    QWidget* form = NewForm("CMc68kView", QSize(405, 157));
+    QWidget* form = NewForm("CMc68kView", QSize(405, 157), ui::FormFont(kMc68kPoints));
+    const ui::DialogUnits Dlu(form);
     for (int n = 0; n < 8; ++n) {
         const QString d = QStringLiteral("D%1").arg(n);
         Label(form, d, Dlu(7, 9 + n * 14, 12, 8));
@@ -394,11 +447,12 @@ QWidget* CMc68kView::CreateView() {
 
 QWidget* CScuDspView::CreateView() {
     QWidget* form = NewForm("CScuDspView", QSize(283, 269));
+    const ui::DialogUnits Dlu(form);
     for (int bank = 0; bank < 4; ++bank) {
-        Label(form, QStringLiteral("MD&%1").arg(bank), Dlu(7 + bank * 68, 5, 40, 8));
         auto* list = new QListWidget(form);
         list->setObjectName(QStringLiteral("listMD%1").arg(bank));
         list->setGeometry(Dlu(7 + bank * 68, 15, 62, 110));
+        Label(form, QStringLiteral("MD&%1").arg(bank), Dlu(7 + bank * 68, 5, 40, 8), list);
         m_lists[bank] = list;
     }
     const struct {
@@ -420,8 +474,11 @@ QWidget* CScuDspView::CreateView() {
         {"WA0", "editWA0", kWA0, Dlu(185, 244, 20, 8), Dlu(205, 242, 50, 12)},
     };
     for (const auto& f : fields) {
-        Label(form, QString::fromLatin1(f.label), f.label_at);
         m_edits[f.index] = Edit(form, QString::fromLatin1(f.name), f.edit_at, false);
+        // "R&X" and "R&Y" mark the key that focuses their field.
+        const QString text = QString::fromLatin1(f.label);
+        QWidget* buddy = text.contains(QLatin1Char('&')) ? m_edits[f.index].data() : nullptr;
+        Label(form, text, f.label_at, buddy);
     }
     auto* line = new QFrame(form);
     line->setFrameShape(QFrame::HLine);
@@ -468,6 +525,7 @@ void CScuDspView::UpdateDsp(const debug_text::ScuDspTexts& t) {
 
 QWidget* CCdBlockView::CreateView() {
     QWidget* form = NewForm("CCdBlockView", QSize(200, 142));
+    const ui::DialogUnits Dlu(form);
     const char* labels[6] = {"REG", "Mask", "CR1", "CR2", "CR3", "CR4"};
     for (int i = 0; i < 6; ++i) {
         const QString label = QString::fromLatin1(labels[i]);
@@ -477,6 +535,7 @@ QWidget* CCdBlockView::CreateView() {
     auto* autoMode = new QCheckBox(QStringLiteral("AutoMode"), form);
     autoMode->setObjectName(QStringLiteral("checkAutoMode"));  // read by nothing
     autoMode->setGeometry(Dlu(7, 104, 60, 10));
+    ui::WidenToText(autoMode);
     QObject::connect(Button(form, "buttonGet", QStringLiteral("Get"), Dlu(7, 120, 38, 14)),
                      &QPushButton::clicked, form, [this] { OnGet(); });
     QObject::connect(Button(form, "buttonSet", QStringLiteral("Set"), Dlu(48, 120, 38, 14)),
@@ -502,16 +561,20 @@ void CCdBlockView::OnSet() {
 
 // ---- Frames -------------------------------------------------------------------------------------
 
+// Registered without an icon: a blank one in place of the toolkit's logo.
+QIcon BlankWindowIcon() {
+    QPixmap blank(16, 16);
+    blank.fill(Qt::transparent);
+    return QIcon(blank);
+}
+
 CDebugChildFrame::~CDebugChildFrame() { Close(); }
 
 bool CDebugChildFrame::Create(QMdiArea* area) {
     auto* window = new CDebugSubWindow;
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setObjectName(QString::fromLatin1(WindowName()));
-    // Registered without an icon: a blank one in place of the toolkit's logo.
-    QPixmap blank(16, 16);
-    blank.fill(Qt::transparent);
-    window->setWindowIcon(QIcon(blank));
+    window->setWindowIcon(BlankWindowIcon());
     // Every debug window starts with the caption of its creation resource.
     window->setWindowTitle(m_variant == Variant::V06 ? QStringLiteral("Messages") : QString());
     if (CaptionOnly()) {

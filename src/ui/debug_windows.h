@@ -22,12 +22,16 @@ class CCdBlock;
 class CSaturn;
 class QCheckBox;
 class QComboBox;
+class QIcon;
 class QLineEdit;
 class QListWidget;
 class QMdiArea;
 class QMdiSubWindow;
 class QPlainTextEdit;
 class QWidget;
+
+// The icon of the program's MDI windows: a blank one, in place of the toolkit's logo.
+QIcon BlankWindowIcon();
 
 // A form view. The object lives as long as its frame; CreateView builds a fresh form each time
 // the frame gets a window.

@@ -1,12 +1,39 @@
-// Dialog units of the forms' templates ("ＭＳ Ｐゴシック" 9 and the like) to pixels.
+// Dialog units of the forms' templates to pixels, for the font a form really draws in. As the
+// units are defined: a horizontal unit is a quarter of the font's average character width (the
+// average of the 52 letters A-Z and a-z), a vertical unit an eighth of the font's height. So a
+// template keeps its proportions in any font, and its texts take the room they were given.
 #pragma once
 
+#include <QFont>
 #include <QRect>
+
+class QWidget;
 
 namespace ui {
 
-inline QRect Dlu(int x, int y, int w, int h) {
-    return QRect(x * 3 / 2, y * 13 / 8, w * 3 / 2, h * 13 / 8);
-}
+class DialogUnits {
+public:
+    explicit DialogUnits(const QFont& font);
+    // The units of the font the widget draws in.
+    explicit DialogUnits(const QWidget* widget);
+
+    // A rectangle of a template: left, top, width and height in dialog units. Its edges are
+    // converted one by one, so neighbours that touch in the template touch on screen.
+    QRect operator()(int x, int y, int w, int h) const;
+    QSize Size(int w, int h) const { return operator()(0, 0, w, h).size(); }
+    int X(int dlu) const;
+    int Y(int dlu) const;
+
+private:
+    double m_baseX;  // average character width, pixels
+    double m_baseY;  // font height, pixels
+};
+
+// The toolkit's font at a template font's point size.
+QFont FormFont(double points);
+
+// A label's or check box's text that needs more room than its template gives it takes it to
+// the right: the templates leave room beside these.
+void WidenToText(QWidget* control);
 
 }  // namespace ui

@@ -10,8 +10,6 @@
 #include "machine/host/debug_text.h"
 #include "ui/dialog_units.h"
 
-using ui::Dlu;
-
 CFDlgLoad::CFDlgLoad(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("LoadDialog"));
     setWindowTitle(QStringLiteral("Load to memory"));
@@ -29,18 +27,24 @@ CFDlgLoad::CFDlgLoad(QWidget* parent) : QDialog(parent) {
 
     auto* fields = new QWidget(this);
     fields->setObjectName(QStringLiteral("LoadFields"));
-    fields->setFixedSize(Dlu(0, 0, 222, 31).size());
+    const ui::DialogUnits Dlu(fields);
+    fields->setFixedSize(Dlu.Size(222, 31));
     m_pAddress = new QLineEdit(fields);
     m_pAddress->setObjectName(QStringLiteral("editStartAddress"));
     m_pAddress->setGeometry(Dlu(66, 0, 50, 12));
-    (new QLabel(QStringLiteral("Start Address:"), fields))->setGeometry(Dlu(7, 1, 43, 8));
+    auto* address = new QLabel(QStringLiteral("Start Address:"), fields);
+    address->setGeometry(Dlu(7, 1, 43, 8));
+    ui::WidenToText(address);
     m_pSetAsPC = new QCheckBox(QStringLiteral("Set as PC"), fields);
     m_pSetAsPC->setObjectName(QStringLiteral("checkSetAsPC"));
     m_pSetAsPC->setGeometry(Dlu(126, 2, 46, 10));
+    ui::WidenToText(m_pSetAsPC);
     m_pSize = new QLineEdit(fields);
     m_pSize->setObjectName(QStringLiteral("editSize"));
     m_pSize->setGeometry(Dlu(66, 15, 50, 14));
-    (new QLabel(QStringLiteral("Size:"), fields))->setGeometry(Dlu(8, 20, 35, 8));
+    auto* size = new QLabel(QStringLiteral("Size:"), fields);
+    size->setGeometry(Dlu(8, 20, 35, 8));
+    ui::WidenToText(size);
     layout->addWidget(fields);
 
     connect(m_pFiles, &QFileDialog::fileSelected, this,

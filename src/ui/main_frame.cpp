@@ -65,8 +65,6 @@ public:
 
 CUiHost g_host;
 
-using ui::Dlu;
-
 constexpr int kMailboxPollMs = 20;
 
 }  // namespace
@@ -156,6 +154,7 @@ void CMainFrame::CreateMessageWindow() {
     m_pMessageFrame = m_pMdiArea->addSubWindow(m_pMessageView);
     m_pMessageFrame->setObjectName(QStringLiteral("MessageFrame"));
     m_pMessageFrame->setWindowTitle(QStringLiteral("Massages"));
+    m_pMessageFrame->setWindowIcon(BlankWindowIcon());
     m_pMessageFrame->setAttribute(Qt::WA_DeleteOnClose, false);
     const int frameWidth = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);
     m_pMessageFrame->setGeometry(MessageWindowRect(size(), QSize(frameWidth, frameWidth)));
@@ -202,7 +201,10 @@ void CMainFrame::CreateDialogBar() {
     m_pDialogBar->setFloatable(false);
     auto* panel = new QWidget(m_pDialogBar);
     panel->setObjectName(QStringLiteral("DialogBarPanel"));
-    panel->setFixedSize(early ? Dlu(0, 0, 411, 37).size() : Dlu(0, 0, 330, 35).size());
+    // The earlier program's template is drawn in a larger font than the full program's.
+    if (early) panel->setFont(ui::FormFont(10));
+    const ui::DialogUnits Dlu(panel);
+    panel->setFixedSize(early ? Dlu.Size(411, 37) : Dlu.Size(330, 35));
     auto button = [panel](const QString& text, const char* name, QRect r) {
         auto* b = new QPushButton(text, panel);
         b->setObjectName(QString::fromLatin1(name));
@@ -218,6 +220,7 @@ void CMainFrame::CreateDialogBar() {
     auto* label = new QLabel(QStringLiteral("Bios"), panel);
     label->setObjectName(QStringLiteral("labelBios"));
     label->setGeometry(early ? Dlu(164, 5, 82, 8) : Dlu(163, 2, 82, 9));
+    ui::WidenToText(label);
     m_pBiosEdit = new QLineEdit(panel);
     m_pBiosEdit->setObjectName(QStringLiteral("biosPath"));
     m_pBiosEdit->setGeometry(early ? Dlu(162, 17, 85, 14) : Dlu(161, 15, 85, 15));
@@ -236,6 +239,7 @@ void CMainFrame::CreateDialogBar() {
         m_pDebugMode = new QCheckBox(QStringLiteral("DebugMode"), panel);
         m_pDebugMode->setObjectName(QStringLiteral("debugMode"));
         m_pDebugMode->setGeometry(Dlu(265, 3, 50, 10));
+        ui::WidenToText(m_pDebugMode);
         connect(m_pDebugMode, &QCheckBox::clicked, this, [this] { OnDebugMode(); });
         connect(button(QStringLiteral("&pause"), "pause", Dlu(265, 15, 22, 14)), &QPushButton::clicked,
                 this, [this] { OnPause(); });
@@ -467,6 +471,12 @@ void CMainFrame::PowerOnSteps() {
     ui::StartDisplay(m_pD3DWnd, m_pSaturn);
     if (CCdBlockView* cd = m_pDebugWndManager->CdBlockView()) cd->m_pCdBlock = m_pSaturn->m_pCdBlock.get();
     m_pSaturnWindow->show();
+    // The full program runs the machine at high priority; the earlier one leaves it.
+    if (m_variant == Variant::V06 && !m_priority.Raise()) {
+        LogPrintf("Could not raise the process priority (%s): the machine runs at normal "
+                  "priority\r\n",
+                  m_priority.Error().c_str());
+    }
 }
 
 void CMainFrame::OnPowerOff() {
@@ -505,9 +515,11 @@ void CMainFrame::OnReset() {
     OnPowerOn();
 }
 
-// Stop the display thread, power the machine off (its thread joined), then delete the display
-// and the machine: nothing is deleted while a thread that uses it may still run.
+// Give back the priority, stop the display thread, power the machine off (its thread joined),
+// then delete the display and the machine: nothing is deleted while a thread that uses it may
+// still run.
 void CMainFrame::StopAndDelete() {
+    m_priority.Restore();
     m_pDebugWndManager->GetSh2MasterView()->m_pSaturn = nullptr;
     if (CCdBlockView* cd = m_pDebugWndManager->CdBlockView()) cd->m_pCdBlock = nullptr;
     if (m_pD3DWnd != nullptr) ui::StopDisplay(m_pD3DWnd);
@@ -610,6 +622,7 @@ void CMainFrame::OnAppAbout() {
     const bool full = m_variant == Variant::V06;
     about.setWindowTitle(full ? QStringLiteral("TamarackDebuger6のﾊﾞｰｼﾞｮﾝ情報")
                               : QStringLiteral("TamarackDbugerのﾊﾞｰｼﾞｮﾝ情報"));
+    const ui::DialogUnits Dlu(&about);
     auto* icon = new QLabel(&about);
     icon->setPixmap(style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(32, 32));
     icon->setGeometry(Dlu(11, 17, 21, 20));
@@ -631,7 +644,7 @@ void CMainFrame::OnAppAbout() {
     const QRect okRect = Dlu(178, 7, 50, 14);
     const int okX = std::max(okRect.x(), textRect.x() + textWidth + 12);
     ok->setGeometry(okX, okRect.y(), okRect.width(), okRect.height());
-    const QSize box = Dlu(0, 0, 235, 55).size();
+    const QSize box = Dlu.Size(235, 55);
     about.setFixedSize(std::max(box.width(), okX + okRect.width() + 10), box.height());
     connect(ok, &QPushButton::clicked, &about, &QDialog::accept);
     about.exec();

@@ -15,6 +15,7 @@
 #include "machine/variant.h"
 #include "machine/host/breakpoints.h"
 #include "machine/host/message_store.h"
+#include "platform/process_priority.h"
 #include "sh2/sh2_snapshot.h"
 
 class CD3DWnd;
@@ -139,6 +140,7 @@ private:
     CDisplayHostLink m_displayLink;  // what the emulation thread reaches of the display
     QWidget* m_pSaturnWindow = nullptr;
     CBreakPointList m_breakPoints;
+    platform::CProcessPriority m_priority;  // high while the full program's machine is on
 
     QMdiArea* m_pMdiArea = nullptr;
     QToolBar* m_pDialogBar = nullptr;

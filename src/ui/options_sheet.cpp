@@ -18,12 +18,11 @@
 
 namespace {
 
-using ui::Dlu;
-
 QCheckBox* MakeCheck(QWidget* parent, const char* name, const QString& text, QRect r) {
     auto* box = new QCheckBox(text, parent);
     box->setObjectName(QString::fromLatin1(name));
     box->setGeometry(r);
+    ui::WidenToText(box);
     return box;
 }
 
@@ -62,7 +61,8 @@ void CMsgPage::SetSettings(const CSettings& s) {
 }
 
 void CMsgPage::CreateControls() {
-    setMinimumSize(Dlu(0, 0, 199, 240).size());
+    const ui::DialogUnits Dlu(this);
+    setMinimumSize(Dlu.Size(199, 240));
     MakeGroup(this, QStringLiteral("Chip Messages"), Dlu(7, 7, 185, 92));
     MakeGroup(this, QStringLiteral("CPUs"), Dlu(7, 105, 185, 66));
     auto* label = new QLabel(QStringLiteral("Message Buffer Lines"), this);
@@ -121,7 +121,8 @@ void CPageSmpc::SetSettings(const CSettings& s) {
 }
 
 void CPageSmpc::CreateControls() {
-    setMinimumSize(Dlu(0, 0, 187, 169).size());
+    const ui::DialogUnits Dlu(this);
+    setMinimumSize(Dlu.Size(187, 169));
     m_pSetTime = MakeCheck(this, "checkSetTime", QStringLiteral("SetTime"), Dlu(14, 14, 80, 10));
     auto* label = new QLabel(QStringLiteral("Area"), this);
     label->setGeometry(Dlu(14, 36, 40, 10));
@@ -171,7 +172,8 @@ void CVideoOption::SetSettings(const CSettings& s) {
 }
 
 void CVideoOption::CreateControls() {
-    setMinimumSize(Dlu(0, 0, 187, 189).size());
+    const ui::DialogUnits Dlu(this);
+    setMinimumSize(Dlu.Size(187, 189));
     auto* label = new QLabel(QStringLiteral("Device"), this);
     label->setGeometry(Dlu(10, 12, 30, 10));
     auto* device = new QComboBox(this);  // never filled, never enabled

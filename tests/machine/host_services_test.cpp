@@ -2,12 +2,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sys/syscall.h>
+
+#include <atomic>
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
 #include <thread>
 
 #include "machine/host/breakpoints.h"
 #include "machine/host/message_store.h"
 #include "machine/host/settings.h"
+#include "platform/process_priority.h"
 #include "platform/profile.h"
 #include "support/test_host.h"
 
@@ -215,6 +221,50 @@ TEST(Settings, UnreadableOrUncreatableFileLeavesTheDefaultsAndTheFile) {
     }
     EXPECT_EQ(Slurp("KWZ6.ini"), "[VIDEO]\nON=FALSE\n");
     EXPECT_EQ(Mode("KWZ6.ini") & 07777, 0200u);
+}
+
+// Raise sets every thread, one started before it too, to high priority (or as far as allowed),
+// or, refused, changes nothing and says why; Restore gives every thread its old value.
+TEST(ProcessPriority, RaiseReachesEveryThreadAndRestoreGivesTheOldValueBack) {
+    using platform::CProcessPriority;
+    std::mutex lock;
+    std::condition_variable changed;
+    int otherId = 0;
+    bool done = false;
+    std::thread other([&] {
+        std::unique_lock<std::mutex> held(lock);
+        otherId = int(syscall(SYS_gettid));
+        changed.notify_all();
+        changed.wait(held, [&] { return done; });
+    });
+    {
+        std::unique_lock<std::mutex> held(lock);
+        changed.wait(held, [&] { return otherId != 0; });
+    }
+    const int before = CProcessPriority::CurrentNice();
+    CProcessPriority priority;
+    if (priority.Raise()) {
+        EXPECT_TRUE(priority.Raised());
+        const int raised = CProcessPriority::CurrentNice();
+        EXPECT_GE(raised, platform::kHighPriorityNice);
+        EXPECT_TRUE(raised < before || before <= platform::kHighPriorityNice);
+        EXPECT_EQ(CProcessPriority::NiceOf(otherId), raised);
+        EXPECT_TRUE(priority.Raise());  // a second raise keeps the first's old value
+    } else {
+        EXPECT_FALSE(priority.Error().empty());
+        EXPECT_FALSE(priority.Raised());
+        EXPECT_EQ(CProcessPriority::CurrentNice(), before);
+    }
+    priority.Restore();
+    priority.Restore();  // nothing more to give back
+    EXPECT_EQ(CProcessPriority::CurrentNice(), before);
+    EXPECT_EQ(CProcessPriority::NiceOf(otherId), before);
+    {
+        std::lock_guard<std::mutex> held(lock);
+        done = true;
+    }
+    changed.notify_all();
+    other.join();
 }
 
 }  // namespace

@@ -147,7 +147,7 @@ TEST(DebugWindows, ViewCommandsOpenAndCloseEachWindowInItsPlace) {
     EXPECT_EQ(memory->findChild<QComboBox*>(QStringLiteral("comboRegion"))->currentIndex(), -1);
 
     // Without a machine a region choice and a spin step write the address, and nothing is dumped.
-    memory->findChild<QComboBox*>(QStringLiteral("comboRegion"))->setCurrentIndex(18);
+    Choose(memory->findChild<QComboBox*>(QStringLiteral("comboRegion")), 18);
     EXPECT_EQ(Text(memory, QStringLiteral("editAddress")), QStringLiteral("06000000"));
     Press(memory, "spinDown");
     EXPECT_EQ(Text(memory, QStringLiteral("editAddress")), QStringLiteral("06000200"));
@@ -419,16 +419,24 @@ TEST_F(DebugRun, MemoryWindowDumpsTheRunningMachine) {
     // The BIOS image is the known content of region "rom".
     std::vector<uint8_t> image = DebugBios();
     image.resize(512, 0);
-    const QString romDump =
-        QString::fromLatin1(debug_text::MemoryDump(0, image.data())).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    combo->setCurrentIndex(0);
+    const QString romDump = QString::fromLatin1(debug_text::MemoryDump(0, image.data()))
+                                .replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+                                .chopped(1);  // 32 lines, the last without its line end
+    Choose(combo, 0);
     EXPECT_EQ(Text(memory, QStringLiteral("editAddress")), QStringLiteral("00000000"));
-    ASSERT_TRUE(WaitFor([&] { return DumpText(memory) == romDump; })) << DumpText(memory).toStdString();
+    ASSERT_TRUE(WaitFor([&] { return DumpText(memory) == romDump; }))
+        << DumpText(memory).toStdString();
 
     Press(memory, "spinUp");
     EXPECT_EQ(Text(memory, QStringLiteral("editAddress")), QStringLiteral("FFFFFE00"));
     ASSERT_TRUE(WaitFor([&] { return DumpText(memory).startsWith(QStringLiteral("FFFFFE00: ")); }));
     EXPECT_TRUE(DumpText(memory).contains(QStringLiteral("\nFFFFFFF0: ")));
+    // The region the list shows, chosen again, goes back to its start.
+    ASSERT_EQ(combo->currentIndex(), 0);
+    Choose(combo, 0);
+    EXPECT_EQ(Text(memory, QStringLiteral("editAddress")), QStringLiteral("00000000"));
+    ASSERT_TRUE(WaitFor([&] { return DumpText(memory) == romDump; }))
+        << DumpText(memory).toStdString();
 
     // Pause: the paused wait serves the dump too.
     Press(Sh2(), "buttonPause");
@@ -436,11 +444,11 @@ TEST_F(DebugRun, MemoryWindowDumpsTheRunningMachine) {
     Press(memory, "buttonUpdate");
     ASSERT_TRUE(WaitFor([&] { return DumpText(memory).startsWith(QStringLiteral("06000000: ")); }));
     EXPECT_EQ(Text(memory, QStringLiteral("editAddress")), QStringLiteral("6000000"));
-    EXPECT_EQ(DumpText(memory).count(QLatin1Char('\n')), 32);
+    EXPECT_EQ(DumpText(memory).count(QLatin1Char('\n')), 31);  // 32 lines
     Press(Sh2(), "buttonGo");
 
     PowerOff();
-    combo->setCurrentIndex(0);  // no machine: the dump keeps its text
+    Choose(combo, 0);  // no machine: the dump keeps its text
     EXPECT_TRUE(DumpText(memory).startsWith(QStringLiteral("06000000: ")));
 }
 

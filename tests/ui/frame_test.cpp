@@ -194,6 +194,16 @@ TEST(FrontEndStart, EarlierProgramHasItsOwnMenusAndMessageWindow) {
     ASSERT_NE(messages, nullptr);
     EXPECT_EQ(messages->windowTitle(), QStringLiteral("Massages"));
     EXPECT_TRUE(frame.findChild<QPushButton*>(QStringLiteral("reset"))->isEnabled());
+    // Every window of the set carries the program's blank icon, not the toolkit's logo.
+    for (QMdiSubWindow* window : frame.findChildren<QMdiSubWindow*>()) {
+        const QImage icon = window->windowIcon().pixmap(16, 16).toImage();
+        ASSERT_FALSE(icon.isNull()) << window->windowTitle().toStdString();
+        bool blank = true;
+        for (int y = 0; y < icon.height(); ++y) {
+            for (int x = 0; x < icon.width(); ++x) blank = blank && qAlpha(icon.pixel(x, y)) == 0;
+        }
+        EXPECT_TRUE(blank) << window->windowTitle().toStdString();
+    }
 
     // With the message window active the debug windows' English menu shows; without, the frame's
     // own Japanese menu.

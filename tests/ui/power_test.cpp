@@ -7,12 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "machine/memory_bus.h"
 #include "display/d3d_wnd.h"
 #include "machine/saturn.h"
 #include "platform/platform.h"
+#include "platform/process_priority.h"
 #include "ui/debugger_app.h"
 #include "ui/main_frame.h"
 #include "ui/saturn_window.h"
@@ -267,6 +269,47 @@ TEST(PowerEarlier, ResetPowersOffAndOnAgain) {
     EXPECT_EQ(Count(frame, kOff), 0u);  // the earlier program logs no power-off line
     frame.findChild<QPushButton*>(QStringLiteral("powerOff"))->click();
     EXPECT_FALSE(frame.IsPoweredOn());
+}
+
+// The nice values of the process's threads that differ from nice, as "thread: value".
+std::vector<std::string> ThreadsNotAt(int nice) {
+    std::vector<std::string> others;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        const int id = std::stoi(task.path().filename().string());
+        const int value = platform::CProcessPriority::NiceOf(id);
+        if (value != nice) others.push_back(std::to_string(id) + ": " + std::to_string(value));
+    }
+    return others;
+}
+
+// The full program runs its machine at high priority, every thread of it, or one log line says
+// the system refused; Power Off gives the old priority back. The earlier program leaves it.
+TEST(PowerPriority, FullProgramRaisesItWhilePoweredOn) {
+    const std::string refusal = "Could not raise the process priority";
+    for (Variant variant : {Variant::V06, Variant::V03}) {
+        CIdleProgram program(variant);
+        ASSERT_TRUE(program.Started());
+        CMainFrame& frame = program.Frame();
+        const int before = platform::CProcessPriority::CurrentNice();
+        frame.findChild<QPushButton*>(QStringLiteral("powerOn"))->click();
+        ASSERT_TRUE(frame.IsPoweredOn());
+        ASSERT_TRUE(WaitFor([&] { return frame.Machine()->m_bRunning.load() == 1; }));
+        size_t refusals = 0;
+        for (const std::string& e : LogEntries(frame)) refusals += e.rfind(refusal, 0) == 0 ? 1 : 0;
+        const int during = platform::CProcessPriority::CurrentNice();
+        if (variant == Variant::V06 && refusals == 0) {
+            EXPECT_LE(during, std::max(before, platform::kHighPriorityNice));
+            EXPECT_LT(during, std::max(before, platform::kHighPriorityNice + 1));
+            // The machine's threads too.
+            EXPECT_EQ(ThreadsNotAt(during), std::vector<std::string>{});
+        } else {
+            EXPECT_EQ(refusals, variant == Variant::V06 ? 1u : 0u);
+            EXPECT_EQ(during, before);
+        }
+        frame.findChild<QPushButton*>(QStringLiteral("powerOff"))->click();
+        EXPECT_EQ(platform::CProcessPriority::CurrentNice(), before);
+        EXPECT_EQ(ThreadsNotAt(before), std::vector<std::string>{});
+    }
 }
 
 TEST_F(PowerTest, PictureBiosDrawsIntoTheSegaSaturnWindow) {

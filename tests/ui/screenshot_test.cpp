@@ -11,6 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <string>
+
+#include "machine/host/debug_text.h"
 #include "ui/debug_windows.h"
 #include "ui/debugger_app.h"
 #include "ui/main_frame.h"
@@ -92,9 +96,10 @@ TEST_F(Screenshot, Sh2AndMemoryWindowsOverARunningMachine) {
     };
     ASSERT_TRUE(WaitFor([&] { return !field(sh2, "editPC").isEmpty(); }, 60000));
     EXPECT_EQ(field(sh2, "editR15"), QStringLiteral("06004000"));
-    memory->findChild<QComboBox*>(QStringLiteral("comboRegion"))->setCurrentIndex(0);
+    Choose(memory->findChild<QComboBox*>(QStringLiteral("comboRegion")), 0);
     auto* dump = memory->findChild<QPlainTextEdit*>(QStringLiteral("editDump"));
-    ASSERT_TRUE(WaitFor([&] { return dump->toPlainText().startsWith(QStringLiteral("00000000: ")); }));
+    ASSERT_TRUE(
+        WaitFor([&] { return dump->toPlainText().startsWith(QStringLiteral("00000000: ")); }));
 
     // Both windows stand in the MDI area (the memory window overlaps the SH-2 window's right
     // edge) and paint their texts: the dump's pixels are not all one colour.
@@ -119,4 +124,67 @@ TEST_F(Screenshot, Sh2AndMemoryWindowsOverARunningMachine) {
     sh2->findChild<QPushButton*>(QStringLiteral("buttonGo"))->click();
     frame.OnPowerOff();
     EXPECT_FALSE(frame.IsPoweredOn());
+}
+
+namespace {
+
+// Saves a picture beside the test for a person to look at.
+void Keep(const QImage& picture, const char* name) {
+    const QByteArray dir = qgetenv("TAMARACK_SCREENSHOT_DIR");
+    if (dir.isEmpty()) return;
+    picture.save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + QLatin1String(name));
+}
+
+}  // namespace
+
+// The earlier program's main window with its five windows, the registers filled with their
+// widest values and a dump of the BIOS shown; kept for a person.
+TEST(EarlierScreenshot, MainWindowWithItsWindowSet) {
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    CUiScratch scratch;
+    scratch.Dir().Write("picture.bin", PictureBios());
+    CDebuggerApp app(Variant::V03);
+    ASSERT_TRUE(app.InitInstance());
+    CMainFrame& frame = *app.MainFrame();
+    CDebugWndManager& manager = frame.DebugWndManager();
+    ASSERT_TRUE(WaitFor([&] {
+        return frame.isVisible() && manager.IsVisible(manager.Frame(CDebugWndManager::kMc68k));
+    }));
+    frame.SetBiosPath(QString::fromStdString(scratch.File("picture.bin")));
+    frame.OnPowerOn();
+    ASSERT_TRUE(frame.IsPoweredOn());
+    if (frame.SaturnWindow() != nullptr) frame.SaturnWindow()->move(900, 500);
+    QWidget* memory = manager.MemoryView()->Form();
+    Choose(memory->findChild<QComboBox*>(QStringLiteral("comboRegion")), 0);
+    auto* dump = memory->findChild<QPlainTextEdit*>(QStringLiteral("editDump"));
+    ASSERT_TRUE(
+        WaitFor([&] { return dump->toPlainText().startsWith(QStringLiteral("00000000: ")); }));
+    frame.OnPowerOff();
+    std::array<std::string, debug_text::kSh2FieldCount> fields;
+    fields.fill("DDDDDDDD");
+    fields[0] = "00D4D33A";
+    manager.GetSh2MasterView()->ShowFields(fields);
+    WaitFor([] { return false; }, 300);
+    EXPECT_TRUE(DumpCut(manager.Frame(CDebugWndManager::kMemory)->Window()).isEmpty());
+    Keep(frame.grab().toImage(), "earlier_main_window.png");
+}
+
+// The SCU DSP window with every field at its widest; kept for a person.
+TEST_F(Screenshot, ScuDspWindow) {
+    CMainFrame& frame = *m_pFrame;
+    frame.findChild<QAction*>(QStringLiteral("actionScuDsp"))->trigger();
+    CScuDspView* view = frame.DebugWndManager().ScuDspView();
+    ASSERT_NE(view->Form(), nullptr);
+    debug_text::ScuDspTexts texts;
+    for (std::string* f : {&texts.ACL, &texts.PL, &texts.RX, &texts.RY, &texts.RA0, &texts.WA0}) {
+        *f = "DDDDDDDD";
+    }
+    texts.ACH = texts.PH = "DDDD";
+    texts.ALU = texts.MULTIPLIER = "DDDDDDDDDDDD";
+    for (auto& bank : texts.MD) bank.fill("DDDDDDDD");
+    view->UpdateDsp(texts);
+    QMdiSubWindow* window = frame.DebugWndManager().Frame(CDebugWndManager::kScuDsp)->Window();
+    ASSERT_TRUE(WaitFor([&] { return window->isVisible(); }));
+    WaitFor([] { return false; }, 300);
+    Keep(window->grab().toImage(), "scu_dsp_window.png");
 }

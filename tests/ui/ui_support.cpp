@@ -1,6 +1,12 @@
 #include "ui_support.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -29,6 +35,15 @@ CUiScratch::CUiScratch() {
 }
 
 CUiScratch::~CUiScratch() = default;
+
+CIdleProgram::CIdleProgram(Variant variant) : m_pApp(std::make_unique<CDebuggerApp>(variant)) {
+    m_scratch.Dir().Write("bios.bin", IdleBios());
+    if (!m_pApp->InitInstance()) return;
+    m_pFrame = m_pApp->MainFrame();
+    m_pFrame->SetBiosPath(QString::fromStdString(m_scratch.File("bios.bin")));
+}
+
+CIdleProgram::~CIdleProgram() = default;
 
 void OnModal(const QString& name, std::function<void(QWidget*)> action) {
     auto* timer = new QTimer(qApp);
@@ -65,6 +80,41 @@ bool WaitFor(const std::function<bool()>& pred, int timeoutMs) {
         QThread::msleep(2);
     }
     return true;
+}
+
+void Choose(QComboBox* combo, int index) {
+    // What the list's click does: the index is set, then the choice is reported.
+    combo->setCurrentIndex(index);
+    emit combo->activated(index);
+}
+
+QStringList DumpCut(QMdiSubWindow* window) {
+    QStringList faults;
+    auto* dump = window->findChild<QPlainTextEdit*>(QStringLiteral("editDump"));
+    if (dump == nullptr) return {QStringLiteral("no dump")};
+    if (dump->horizontalScrollBar()->isVisible()) faults << QStringLiteral("horizontal scroll bar");
+    if (dump->verticalScrollBar()->isVisible()) faults << QStringLiteral("vertical scroll bar");
+    const QRect at(dump->mapTo(window, QPoint(0, 0)), dump->size());
+    if (!window->contentsRect().contains(at)) {
+        faults << QStringLiteral("the dump runs out of its window");
+    }
+    if (dump->blockCount() != 32) faults << QStringLiteral("%1 lines").arg(dump->blockCount());
+    // The end of each line, where the cursor would stand, lies inside the edit's viewport.
+    const QRect viewport = dump->viewport()->rect();
+    for (QTextBlock block = dump->document()->firstBlock(); block.isValid(); block = block.next()) {
+        QTextCursor end(block);
+        end.movePosition(QTextCursor::EndOfBlock);
+        const QRect at = dump->cursorRect(end);
+        if (!viewport.contains(at)) {
+            faults << QStringLiteral("line %1 ends at %2,%3 outside %4x%5")
+                          .arg(block.blockNumber() + 1)
+                          .arg(at.right())
+                          .arg(at.bottom())
+                          .arg(viewport.width())
+                          .arg(viewport.height());
+        }
+    }
+    return faults;
 }
 
 QString BoxText(QWidget* box) {

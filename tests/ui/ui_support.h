@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QString>
+#include <QStringList>
 #include <QImage>
 #include <QRect>
 #include <QWidget>
@@ -13,10 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "machine/variant.h"
 #include "support/test_host.h"
 
 class CDebuggerApp;
 class CMainFrame;
+class QComboBox;
+class QMdiSubWindow;
 
 // A scratch current directory with a profile of its own (QSettings under the same directory).
 class CUiScratch {
@@ -30,11 +34,30 @@ private:
     CScratchDir m_dir;
 };
 
+// A program started in a scratch directory with the idle BIOS chosen.
+class CIdleProgram {
+public:
+    explicit CIdleProgram(Variant variant);
+    ~CIdleProgram();
+    bool Started() const { return m_pFrame != nullptr; }
+    CMainFrame& Frame() const { return *m_pFrame; }
+
+private:
+    CUiScratch m_scratch;
+    std::unique_ptr<CDebuggerApp> m_pApp;
+    CMainFrame* m_pFrame = nullptr;
+};
+
 // Acts on the next modal widget whose object name is name, once it is the active modal widget.
 // The action runs inside the modal loop of the code under test.
 void OnModal(const QString& name, std::function<void(QWidget*)> action);
 // Processes events until pred holds or timeoutMs passes; returns pred().
 bool WaitFor(const std::function<bool()>& pred, int timeoutMs = 30000);
+// Chooses an item from a combo box's list as the user does (the item already shown too).
+void Choose(QComboBox* combo, int index);
+// What of the memory window's dump its window does not show whole: its 32 lines and both
+// columns, with no scroll bar (empty when all shows).
+QStringList DumpCut(QMdiSubWindow* window);
 // Text of a QMessageBox.
 QString BoxText(QWidget* box);
 // Clicks the button of a dialog with the given object name (or the first one with that text).
