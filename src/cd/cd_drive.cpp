@@ -45,6 +45,7 @@ bool CCdDrive::Start(CCdBlock* block) {
     m_bSelfOwned = self != nullptr;
     if (!m_thread.Start([this, self] {
             OpenDevices();
+            CheckMedia();  // a disc already in the drive has its TOC read before the first wait
             PollLoop();
             if (m_bAudioPlaying.load()) StopAudio();
             m_pAudio.reset();
