@@ -235,7 +235,15 @@ void CCdDrive::CheckMedia() {
             m_tocLeadOut = leadOut;
         }
         WithBlock([&](CCdBlock& cd) { m_bMediaPresent.store(cd.cd_disc_inserted() ? 1 : 0); });
-    } else if (!present && m_bMediaPresent.load()) {
+        return;
+    }
+    if (present) return;
+    {
+        std::lock_guard<std::mutex> lock(m_requestLock);  // no disc, no TOC
+        m_toc.clear();
+        m_tocLeadOut = {0xFF, 0xFF, 0xFF, 0xFF};
+    }
+    if (m_bMediaPresent.load()) {
         WithBlock([](CCdBlock& cd) { cd.cd_disc_removed(); });
         m_bMediaPresent.store(0);
     }
