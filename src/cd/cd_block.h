@@ -119,8 +119,9 @@ public:
     uint8_t m_abSubcodeQ[kSubcodeQBytes] = {};
     uint32_t m_nSubcodeReadPos = 0;
     std::deque<uint32_t> m_sectorWords;
-    // Guards every field above between the emulation, drive and GUI threads. The emulation
-    // thread never waits on the host drive: the drive thread makes every host call without it.
+    // Guards every field above between the emulation, drive and GUI threads; nobody holds it
+    // across a host drive call (the drive thread makes them all). Recursive: the disc reports
+    // run cd_refresh_toc and cd_seek_track, which take it as well.
     std::recursive_mutex m_lock;
     uint8_t m_bLog = 1;
     const bool m_bEarly;
