@@ -27,19 +27,23 @@ constexpr size_t kMaxCueBytes = 65536;
 constexpr size_t kMaxCueLine = 512;
 constexpr unsigned kMaxMsfFrames = 99 * 4500 + 59 * 75 + 74;
 
-// How a track's sectors lie in its file and where a sector's user data sits in one of them.
-struct TrackMode {
-    const char* name;
+// The track modes read: how a track's sectors lie in its file and where a sector's user data
+// sits in one of them.
+struct SectorFormat {
+    const char* name;    // as a sheet writes it
+    TrackMode libcue;    // as libcue reports it
     uint32_t sectorBytes;
     uint32_t userOffset;  // the 2,048 user bytes of a data sector (Mode 2: form 1)
     bool audio;
 };
-constexpr TrackMode kModes[] = {
-    {"AUDIO", 2352, 0, true},         {"MODE1/2048", 2048, 0, false},
-    {"MODE1/2352", 2352, 16, false},  {"MODE2/2336", 2336, 8, false},
-    {"MODE2/2352", 2352, 24, false},
+constexpr SectorFormat kModes[] = {
+    {"AUDIO", MODE_AUDIO, 2352, 0, true},
+    {"MODE1/2048", MODE_MODE1, 2048, 0, false},
+    {"MODE1/2352", MODE_MODE1_RAW, 2352, 16, false},
+    {"MODE2/2336", MODE_MODE2, 2336, 8, false},
+    {"MODE2/2352", MODE_MODE2_RAW, 2352, 24, false},
 };
-constexpr uint8_t kModeAudio = 0, kModeIso = 1;
+constexpr uint8_t kModeIso = 1;  // an ISO file's sectors: MODE1/2048
 
 std::string Upper(std::string s) {
     for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
@@ -207,7 +211,7 @@ std::string CheckCueSheet(const std::string& text, const std::string& dir, CueSh
             if (inTrack && !haveIndex1) return fail("track without INDEX 01");
             const std::string mode = Upper(w[2]);
             const auto known = std::find_if(std::begin(kModes), std::end(kModes),
-                                            [&](const TrackMode& m) { return mode == m.name; });
+                                            [&](const SectorFormat& m) { return mode == m.name; });
             if (known == std::end(kModes)) return fail("unsupported track mode");
             found.tracks.push_back(CueSheetFacts::Track{found.files.size() - 1, 0, 0});
             lastTrack = v;
@@ -291,15 +295,12 @@ std::string LayOut(const Cd& cd, const CueSheetFacts& facts, Image& image) {
         if (name == nullptr || facts.files[ft.file].name != name) {
             return "the CUE sheet cannot be parsed";
         }
-        uint8_t mode;
-        switch (track_get_mode(t)) {
-        case MODE_AUDIO: mode = 0; break;
-        case MODE_MODE1: mode = 1; break;
-        case MODE_MODE1_RAW: mode = 2; break;
-        case MODE_MODE2: mode = 3; break;
-        case MODE_MODE2_RAW: mode = 4; break;
-        default: return "the image holds a track of an unsupported kind";
-        }
+        const TrackMode libcueMode = track_get_mode(t);
+        const auto known =
+            std::find_if(std::begin(kModes), std::end(kModes),
+                         [&](const SectorFormat& m) { return m.libcue == libcueMode; });
+        if (known == std::end(kModes)) return "the image holds a track of an unsupported kind";
+        const uint8_t mode = uint8_t(known - std::begin(kModes));
         const long index0 = track_get_index(t, 0), index1 = track_get_index(t, 1);
         if (index1 < 0 || index1 > long(kMaxMsfFrames) || index0 > index1) {
             return "the image's track positions are malformed";
@@ -321,7 +322,7 @@ std::string LayOut(const Cd& cd, const CueSheetFacts& facts, Image& image) {
     uint64_t disc = 0, byteStart = 0;
     for (size_t i = 0; i < placed.size(); ++i) {
         const CueSheetFacts::Track& ft = facts.tracks[i];
-        const TrackMode& mode = kModes[placed[i].mode];
+        const SectorFormat& mode = kModes[placed[i].mode];
         const bool lastInFile = i + 1 == placed.size() || facts.tracks[i + 1].file != ft.file;
         if (i > 0 && facts.tracks[i - 1].file == ft.file) {
             byteStart += (placed[i].regionStart - placed[i - 1].regionStart) *
@@ -454,14 +455,15 @@ bool CCdImageDrive::ReadUserData(uint32_t lba, uint8_t* data, uint32_t length, u
     if (next == im.extents.begin()) return false;
     const Image::Extent& e = *std::prev(next);
     if (lba - e.startLba >= e.count) return false;
-    const TrackMode& mode = kModes[e.mode];
+    const SectorFormat& mode = kModes[e.mode];
     const uint32_t bytes = mode.audio ? kRawBytes : kUserDataBytes;
     if (bytes > length) return false;
     if (e.file < 0) {
         std::memset(data, 0, bytes);
     } else {
         const Image::File& f = im.files[size_t(e.file)];
-        const uint64_t at = e.offset + uint64_t(lba - e.startLba) * mode.sectorBytes + mode.userOffset;
+        const uint64_t at =
+            e.offset + uint64_t(lba - e.startLba) * mode.sectorBytes + mode.userOffset;
         if (::pread(f.fd, data, bytes, off_t(at)) != ssize_t(bytes)) return false;
         if (mode.audio && f.byteSwapped) {
             for (uint32_t i = 0; i + 1 < bytes; i += 2) std::swap(data[i], data[i + 1]);

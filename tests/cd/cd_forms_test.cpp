@@ -15,7 +15,9 @@ struct DiscTrack {
     uint32_t sectors;
 };
 
-uint8_t Bcd(uint32_t v) { return uint8_t(v / 10 * 16 + v % 10); }
+uint8_t Bcd(uint32_t v) {
+    return uint8_t(v / 10 * 16 + v % 10);
+}
 
 // count sectors from disc LBA lba in the file format of mode; gap sectors carry zeros.
 std::vector<uint8_t> Sectors(const std::string& mode, uint32_t lba, uint32_t count,
@@ -68,8 +70,8 @@ void WritePlain(const CScratchDir& dir, const std::vector<DiscTrack>& disc) {
         bin.insert(bin.end(), gap.begin(), gap.end());
         lba += disc[t].gap;
         char line[64];
-        std::snprintf(line, sizeof line, "  TRACK %02zu %s\n    INDEX 01 %s\n", t + 1,
-                      mode.c_str(), Msf(lba).c_str());
+        std::snprintf(line, sizeof line, "  TRACK %02zu %s\n    INDEX 01 %s\n", t + 1, mode.c_str(),
+                      Msf(lba).c_str());
         sheet += line;
         const std::vector<uint8_t> own = Sectors(mode, lba, disc[t].sectors);
         bin.insert(bin.end(), own.begin(), own.end());
@@ -95,24 +97,36 @@ std::vector<Form> Forms() {
     for (char c : plainSheet) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
     const auto plainBin = Join(Sectors("MODE1/2352", 0, 20), Sectors("AUDIO", 20, 10));
     return {
-        {"a BIN named unlike the sheet", dataAudio, {{"Game (Disc 1).bin", plainBin}}, "game.cue",
+        {"a BIN named unlike the sheet",
+         dataAudio,
+         {{"Game (Disc 1).bin", plainBin}},
+         "game.cue",
          plainSheet},
-        {"a byte-order mark and CRLF line ends", dataAudio, {{"Game (Disc 1).bin", plainBin}},
-         "bom.cue", "\xEF\xBB\xBF" + crlf},
-        {"MODE1/2048: an ISO image in a sheet", {{false, 0, 20}, {true, 0, 6}},
+        {"a byte-order mark and CRLF line ends",
+         dataAudio,
+         {{"Game (Disc 1).bin", plainBin}},
+         "bom.cue",
+         "\xEF\xBB\xBF" + crlf},
+        {"MODE1/2048: an ISO image in a sheet",
+         {{false, 0, 20}, {true, 0, 6}},
          {{"game.iso", Sectors("MODE1/2048", 0, 20)}, {"track 2.bin", Sectors("AUDIO", 20, 6)}},
          "iso.cue",
          "FILE game.iso BINARY\n TRACK 01 MODE1/2048\n  INDEX 01 00:00:00\n"
          "FILE \"track 2.bin\" BINARY\n TRACK 02 AUDIO\n  INDEX 01 00:00:00\n"},
-        {"MODE2/2336 and AUDIO in one file", {{false, 0, 20}, {true, 0, 6}},
-         {{"m2.bin", Join(Sectors("MODE2/2336", 0, 20), Sectors("AUDIO", 20, 6))}}, "m2.cue",
+        {"MODE2/2336 and AUDIO in one file",
+         {{false, 0, 20}, {true, 0, 6}},
+         {{"m2.bin", Join(Sectors("MODE2/2336", 0, 20), Sectors("AUDIO", 20, 6))}},
+         "m2.cue",
          "FILE m2.bin BINARY\n TRACK 01 MODE2/2336\n  INDEX 01 00:00:00\n"
          " TRACK 02 AUDIO\n  INDEX 01 00:00:20\n"},
-        {"MODE2/2352", {{false, 0, 20}, {true, 0, 6}},
-         {{"xa.bin", Join(Sectors("MODE2/2352", 0, 20), Sectors("AUDIO", 20, 6))}}, "xa.cue",
+        {"MODE2/2352",
+         {{false, 0, 20}, {true, 0, 6}},
+         {{"xa.bin", Join(Sectors("MODE2/2352", 0, 20), Sectors("AUDIO", 20, 6))}},
+         "xa.cue",
          "FILE xa.bin BINARY\n TRACK 01 MODE2/2352\n  INDEX 01 00:00:00\n"
          " TRACK 02 AUDIO\n  INDEX 01 00:00:20\n"},
-        {"a file for each track", dataAudio,
+        {"a file for each track",
+         dataAudio,
          {{"t1.bin", Sectors("MODE1/2352", 0, 20)},
           {"t2.bin", Sectors("AUDIO", 20, 6)},
           {"t3.bin", Sectors("AUDIO", 26, 4)}},
@@ -120,7 +134,8 @@ std::vector<Form> Forms() {
          "FILE t1.bin BINARY\n TRACK 01 MODE1/2352\n  INDEX 01 00:00:00\n"
          "FILE t2.bin BINARY\n TRACK 02 AUDIO\n  INDEX 01 00:00:00\n"
          "FILE t3.bin BINARY\n TRACK 03 AUDIO\n  INDEX 01 00:00:00\n"},
-        {"INDEX 00 pregaps inside the files", {{false, 0, 20}, {true, 2, 6}, {true, 3, 4}},
+        {"INDEX 00 pregaps inside the files",
+         {{false, 0, 20}, {true, 2, 6}, {true, 3, 4}},
          {{"p1.bin", Sectors("MODE1/2352", 0, 20)},
           {"p2.bin", Join(Sectors("AUDIO", 20, 2, true), Sectors("AUDIO", 22, 6))},
           {"p3.bin", Join(Sectors("AUDIO", 28, 3, true), Sectors("AUDIO", 31, 4))}},
@@ -128,7 +143,8 @@ std::vector<Form> Forms() {
          "FILE p1.bin BINARY\n TRACK 01 MODE1/2352\n  INDEX 01 00:00:00\n"
          "FILE p2.bin BINARY\n TRACK 02 AUDIO\n  INDEX 00 00:00:00\n  INDEX 01 00:00:02\n"
          "FILE p3.bin BINARY\n TRACK 03 AUDIO\n  INDEX 00 00:00:00\n  INDEX 01 00:00:03\n"},
-        {"PREGAP and POSTGAP outside the file", {{false, 0, 20}, {true, 5, 6}, {true, 0, 4}},
+        {"PREGAP and POSTGAP outside the file",
+         {{false, 0, 20}, {true, 5, 6}, {true, 0, 4}},
          {{"gaps.bin", Join(Sectors("MODE1/2352", 0, 20), Sectors("AUDIO", 25, 10))}},
          "gaps.cue",
          "FILE gaps.bin BINARY\n TRACK 01 MODE1/2352\n  INDEX 01 00:00:00\n  POSTGAP 00:00:03\n"
@@ -147,7 +163,8 @@ protected:
         InsertDisc();
         Words out;
         Command(0x0200);
-        for (uint32_t i = 0; i < CCdBlock::kTocBytes / 2; ++i) out.push_back(Read(CCdBlock::kDataPort));
+        for (uint32_t i = 0; i < CCdBlock::kTocBytes / 2; ++i)
+            out.push_back(Read(CCdBlock::kDataPort));
         Command(0x0300);
         const Words session = Crs();
         out.insert(out.end(), session.begin(), session.end());
@@ -172,9 +189,9 @@ TEST_F(CdFormsTest, EveryFormReadsAsItsPlainBin) {
         const Words plain = ReadDisc("plain.cue");
         const Words read = ReadDisc(form.sheetName);
         ASSERT_EQ(read.size(), plain.size()) << form.what;
-        EXPECT_TRUE(read == plain) << form.what << ": first difference at word "
-                                   << std::mismatch(read.begin(), read.end(), plain.begin()).first -
-                                          read.begin();
+        EXPECT_TRUE(read == plain)
+            << form.what << ": first difference at word "
+            << std::mismatch(read.begin(), read.end(), plain.begin()).first - read.begin();
     }
 }
 

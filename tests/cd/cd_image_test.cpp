@@ -59,11 +59,14 @@ TEST(CdImage, RefusedImagesGiveAReason) {
          "bad INDEX"},
         {"quote.cue", "FILE \"disc.bin BINARY\n", "unclosed quote"},
         {"huge.cue", std::string(70000, ' '), "larger than 64 KB"},
-        {"long.cue", "REM " + std::string(600, 'x') + "\n" + TestDisc::Cue(), "line 1 of the CUE sheet: line too long"},
+        {"long.cue", "REM " + std::string(600, 'x') + "\n" + TestDisc::Cue(),
+         "line 1 of the CUE sheet: line too long"},
         {"ctrl.cue", TestDisc::Cue() + "REM \x07\n", "line 6 of the CUE sheet: control character"},
         {"short.cue", TestDisc::Cue("short.bin"), "lead-out"},
-        {"trailing.cue", TestDisc::Cue() + "FILE \"disc.bin\" BINARY\n", "the last FILE of the CUE sheet has no track"},
-        {"notrack.cue", "FILE disc.bin BINARY\nFILE disc.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n",
+        {"trailing.cue", TestDisc::Cue() + "FILE \"disc.bin\" BINARY\n",
+         "the last FILE of the CUE sheet has no track"},
+        {"notrack.cue",
+         "FILE disc.bin BINARY\nFILE disc.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n",
          "line 2 of the CUE sheet: FILE without a track"},
         {"backwards.cue", "FILE disc.bin BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:10\n"
          "TRACK 02 AUDIO\nINDEX 01 00:00:05\n", "track positions are malformed"},
@@ -233,11 +236,15 @@ TEST(CdImage, FuzzedSheetsAndTruncatedImages) {
             }
             for (int e = 0; e < edits; ++e) {
                 const size_t at = pick(lines.size() + 1);
-                switch (pick(4)) {
-                case 0: if (at < lines.size()) lines.erase(lines.begin() + long(at)); break;
-                case 1: if (at < lines.size()) lines.insert(lines.begin() + long(at), lines[at]); break;
-                case 2: if (at < lines.size()) std::swap(lines[at], lines[pick(lines.size())]); break;
-                case 3: lines.insert(lines.begin() + long(at), randomLine(rng)); break;
+                const int op = int(pick(4));
+                if (op == 3) {
+                    lines.insert(lines.begin() + long(at), randomLine(rng));
+                } else if (at < lines.size() && op == 0) {
+                    lines.erase(lines.begin() + long(at));
+                } else if (at < lines.size() && op == 1) {
+                    lines.insert(lines.begin() + long(at), lines[at]);
+                } else if (at < lines.size()) {
+                    std::swap(lines[at], lines[pick(lines.size())]);
                 }
             }
             s.clear();
@@ -268,8 +275,8 @@ TEST(CdImage, FuzzedSheetsAndTruncatedImages) {
         }
     }
     const int parsed = sheets - byCheck - byLibcue;
-    std::printf("CUE fuzz: %d sheets; %d refused by the line check, %d by libcue; %d (%d%%) parsed, "
-                "%d of them opened; of the line-edited half %d parsed\n",
+    std::printf("CUE fuzz: %d sheets; %d refused by the line check, %d by libcue; %d (%d%%) "
+                "parsed, %d of them opened; of the line-edited half %d parsed\n",
                 sheets, byCheck, byLibcue, parsed, sheets > 0 ? parsed * 100 / sheets : 0, opened,
                 lineParsed);
     RecordProperty("parsed", parsed);
