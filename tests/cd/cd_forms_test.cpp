@@ -96,6 +96,8 @@ std::vector<Form> Forms() {
     std::string crlf;
     for (char c : plainSheet) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
     const auto plainBin = Join(Sectors("MODE1/2352", 0, 20), Sectors("AUDIO", 20, 10));
+    std::vector<uint8_t> bigEndian = Sectors("AUDIO", 20, 6);
+    for (size_t i = 0; i + 1 < bigEndian.size(); i += 2) std::swap(bigEndian[i], bigEndian[i + 1]);
     return {
         {"a BIN named unlike the sheet",
          dataAudio,
@@ -143,6 +145,12 @@ std::vector<Form> Forms() {
          "FILE p1.bin BINARY\n TRACK 01 MODE1/2352\n  INDEX 01 00:00:00\n"
          "FILE p2.bin BINARY\n TRACK 02 AUDIO\n  INDEX 00 00:00:00\n  INDEX 01 00:00:02\n"
          "FILE p3.bin BINARY\n TRACK 03 AUDIO\n  INDEX 00 00:00:00\n  INDEX 01 00:00:03\n"},
+        {"MOTOROLA: big-endian audio samples",
+         {{false, 0, 20}, {true, 0, 6}},
+         {{"data.bin", Sectors("MODE1/2352", 0, 20)}, {"audio.be", bigEndian}},
+         "motorola.cue",
+         "FILE data.bin BINARY\n TRACK 01 MODE1/2352\n  INDEX 01 00:00:00\n"
+         "FILE audio.be MOTOROLA\n TRACK 02 AUDIO\n  INDEX 01 00:00:00\n"},
         {"PREGAP and POSTGAP outside the file",
          {{false, 0, 20}, {true, 5, 6}, {true, 0, 4}},
          {{"gaps.bin", Join(Sectors("MODE1/2352", 0, 20), Sectors("AUDIO", 25, 10))}},
