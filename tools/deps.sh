@@ -4,7 +4,7 @@
 # them itself; as another user through sudo, and where that cannot be done it prints the
 # apt-get lines to run as root and fails. Nothing missing: it asks nobody for anything.
 set -euo pipefail
-program_packages=(cmake ninja-build g++ pkg-config qt6-base-dev libcdio-dev fonts-noto-cjk)
+program_packages=(cmake ninja-build g++ pkg-config qt6-base-dev libcdio-dev libcue-dev fonts-noto-cjk)
 test_packages=(
     libgtest-dev libgmock-dev libbenchmark-dev libpng-dev
     binutils-sh-elf binutils-m68k-linux-gnu

@@ -9,6 +9,12 @@
 namespace {
 
 using Lock = std::lock_guard<std::recursive_mutex>;
+using H = CdHirq;
+using S = CdStatus;
+
+// The bits each poll clears before it copies the three flags.
+constexpr uint16_t kHirqMomentary =
+    H::kDrdy | H::kBful | H::kPend | H::kMpcm | H::kMpst | 0xC000;  // and the two unused bits
 
 uint16_t Lo16(uint32_t v) { return uint16_t(v & 0xFFFF); }
 uint32_t EntryFad(const CdTocEntry& e) { return uint32_t(e[1]) << 16 | uint32_t(e[2]) << 8 | e[3]; }
@@ -30,15 +36,16 @@ void Reply(CCdBlock& cd, uint16_t hirq, uint16_t cr1, uint16_t cr2, uint16_t cr3
 }
 
 uint16_t StatusHigh(const CCdBlock& cd) { return Lo16(uint32_t(cd.m_nStatus) << 8); }
+uint16_t StatusCode(const CCdBlock& cd) { return cd.m_nStatus & S::kCodeMask; }
 
 void SetBit(uint16_t& reg, uint16_t mask, bool on) { reg = on ? reg | mask : reg & ~mask; }
 
 // Poll steps 1 and 2: clear the momentary bits, copy the three flag bytes.
 void HirqUpkeep(CCdBlock& cd) {
-    cd.m_nHIRQ &= 0x0FE5;
-    SetBit(cd.m_nHIRQ, 0x0004, cd.m_bSectorReady != 0);
-    SetBit(cd.m_nHIRQ, 0x0020, cd.m_bDiscChanged != 0);
-    SetBit(cd.m_nHIRQ, 0x0400, cd.m_bSubcodeReady != 0);
+    cd.m_nHIRQ &= uint16_t(~kHirqMomentary);
+    SetBit(cd.m_nHIRQ, H::kCsct, cd.m_bSectorReady != 0);
+    SetBit(cd.m_nHIRQ, H::kDchg, cd.m_bDiscChanged != 0);
+    SetBit(cd.m_nHIRQ, H::kScdq, cd.m_bSubcodeReady != 0);
 }
 
 void ReportWithHirq(CCdBlock& cd, uint16_t hirq) {
@@ -47,13 +54,14 @@ void ReportWithHirq(CCdBlock& cd, uint16_t hirq) {
 }
 
 void cd_get_status(CCdBlock& cd) {
-    cd.m_nStatus &= 0x0F;
-    ReportWithHirq(cd, 0x0011);
+    cd.m_nStatus &= S::kCodeMask;
+    ReportWithHirq(cd, H::kCmok | H::kPend);
 }
 
 void cd_get_hardware_info(CCdBlock& cd) {
-    if (cd.m_pDrive != nullptr) cd.m_pDrive->CheckMedia();
-    Reply(cd, 0x0001, StatusHigh(cd), 0x0001, 0x0000, 0x0400);
+    // The drive thread looks at the disc; the reply does not wait for it.
+    if (cd.m_pDrive != nullptr) cd.m_pDrive->RequestMediaCheck();
+    Reply(cd, H::kCmok, StatusHigh(cd), 0x0001, 0x0000, 0x0400);
 }
 
 void cd_get_toc(CCdBlock& cd) {
@@ -61,8 +69,8 @@ void cd_get_toc(CCdBlock& cd) {
     cd.cd_refresh_toc();
     cd.m_nDataPortMode = 0;
     cd.m_nTocReadPos = 0;
-    cd.m_nStatus = 0x0001;
-    Reply(cd, 0x0003, cr1, 0x00CC, 0x0000, 0x0000);
+    cd.m_nStatus = S::kPause;
+    Reply(cd, H::kCmok | H::kDrdy, cr1, 0x00CC, 0x0000, 0x0000);
 }
 
 void cd_get_session_info(CCdBlock& cd) {
@@ -77,15 +85,15 @@ void cd_get_session_info(CCdBlock& cd) {
         cr4 = 0x0000;
         break;
     }
-    cd.m_nStatus = 0x0001;
-    Reply(cd, 0x0001, 0x0100, 0x0000, cr3, cr4);
+    cd.m_nStatus = S::kPause;
+    Reply(cd, H::kCmok, S::kPause << 8, 0x0000, cr3, cr4);
 }
 
 void cd_init_system(CCdBlock& cd) {
-    const uint16_t code = cd.m_nStatus & 0x0F;
-    if (code != 6 && code != 7) {
+    const uint16_t code = StatusCode(cd);
+    if (code != S::kOpen && code != S::kNoDisc) {
         cd.m_bSectorReady = 0;
-        cd.m_nStatus = 0x0001;
+        cd.m_nStatus = S::kPause;
         cd.m_bDiscChanged = 0;
         cd.m_bSubcodeReady = 1;
         cd.m_bPlaying = 1;
@@ -93,11 +101,11 @@ void cd_init_system(CCdBlock& cd) {
     HirqUpkeep(cd);
     std::memset(cd.m_abSubcodeQ, 0, sizeof cd.m_abSubcodeQ);
     cd.m_sectorWords.clear();
-    ReportWithHirq(cd, 0x0041);
+    ReportWithHirq(cd, H::kCmok | H::kEsel);
 }
 
 void cd_end_data_transfer(CCdBlock& cd) {
-    cd.m_nHIRQ = uint16_t((cd.m_nHIRQ & ~0x0002) | 0x0001);
+    cd.m_nHIRQ = uint16_t((cd.m_nHIRQ & ~H::kDrdy) | H::kCmok);
     if (cd.m_nTransferWords == 0) {
         Reply(cd, 0, StatusHigh(cd) | 0x00FF, 0xFFFF, 0x0000, 0x0000);
     } else {
@@ -126,27 +134,27 @@ void cd_play_disk(CCdBlock& cd) {
         break;
     }
     cd.m_nFlags = 0x80;
-    cd.m_nStatus = 0x0003;
+    cd.m_nStatus = S::kPlay;
     cd.m_bSubcodeReady = 1;
     StatusReport(cd);
-    cd.m_nHIRQ |= 0x0001;
-    cd.m_nCR1 = 0x0380;
+    cd.m_nHIRQ |= H::kCmok;
+    cd.m_nCR1 = S::kPlay << 8 | 0x80;
 }
 
 void cd_disk_seek(CCdBlock& cd) {
     const uint32_t track = cd.m_nCR2 >> 8;
     if (track == 0x00) {
         cd.m_nFlags = cd.m_nCtrlAdr = cd.m_nTrack = cd.m_nIndex = cd.m_nFad = 0xFFFFFFFF;
-        cd.m_nStatus = 0x0001;
-        Reply(cd, 0, 0x01FF, 0xFFFF, 0xFFFF, 0xFFFF);
+        cd.m_nStatus = S::kPause;
+        Reply(cd, 0, S::kPause << 8 | 0xFF, 0xFFFF, 0xFFFF, 0xFFFF);
     } else if (track != 0xFF && track <= cd.m_tocEntries.size()) {
         cd.cd_seek_track(track);
-        cd.m_nStatus = 0x0004;
+        cd.m_nStatus = S::kSeek;
         StatusReport(cd);
-        cd.m_nCR1 = 0x0000;
+        cd.m_nCR1 = S::kBusy << 8;
     }
     // 0xFF, and any track the disc does not hold, keeps the position and the CR words.
-    cd.m_nHIRQ |= 0x0011;
+    cd.m_nHIRQ |= H::kCmok | H::kPend;
     cd.m_bPlaying = 0;
     cd.m_nEndFad = 0;
     cd.m_bHasEndFad = true;
@@ -169,24 +177,26 @@ void cd_get_current_subcode_q(CCdBlock& cd) {
             uint8_t(cd.m_nFad)};
         std::memcpy(cd.m_abSubcodeQ, q, sizeof q);
     }
-    Reply(cd, 0x0003, StatusHigh(cd), 0x0005, 0x0000, 0x0000);
+    Reply(cd, H::kCmok | H::kDrdy, StatusHigh(cd), 0x0005, 0x0000, 0x0000);
     cd.m_nSubcodeReadPos = 0;
     cd.m_bSubcodeReady = 0;
     cd.m_nDataPortMode = 1;
 }
 
-void cd_acknowledge_selector_setting(CCdBlock& cd) { ReportWithHirq(cd, 0x0041); }
+void cd_acknowledge_selector_setting(CCdBlock& cd) { ReportWithHirq(cd, H::kCmok | H::kEsel); }
 
 void cd_reset_selector(CCdBlock& cd) {
     cd.m_bDiscChanged = 0;
-    ReportWithHirq(cd, 0x0041);
+    ReportWithHirq(cd, H::kCmok | H::kEsel);
 }
 
-void cd_get_cd_block_size(CCdBlock& cd) { Reply(cd, 0x0041, StatusHigh(cd), 0x0000, 0x1800, 0x00C8); }
+void cd_get_cd_block_size(CCdBlock& cd) {
+    Reply(cd, H::kCmok | H::kEsel, StatusHigh(cd), 0x0000, 0x1800, 0x00C8);
+}
 
 void cd_get_sector_number(CCdBlock& cd) {
     const size_t sectors = cd.m_sectorWords.size() / (cd.m_nSectorLength / 4u);
-    Reply(cd, 0x0041, StatusHigh(cd), 0x0000, 0x0000, Lo16(uint32_t(sectors)));
+    Reply(cd, H::kCmok | H::kEsel, StatusHigh(cd), 0x0000, 0x0000, Lo16(uint32_t(sectors)));
 }
 
 void cd_set_sector_length(CCdBlock& cd) {
@@ -195,19 +205,19 @@ void cd_set_sector_length(CCdBlock& cd) {
         cd.m_nSectorLength = uint16_t(length);
     }
     if (cd.m_pDrive != nullptr) cd.m_pDrive->m_aspi.SetSectorSize(code);
-    ReportWithHirq(cd, 0x0041);
+    ReportWithHirq(cd, H::kCmok | H::kEsel);
 }
 
 void cd_get_then_delete_sector_data(CCdBlock& cd) {
     cd.m_nSectorPortMode = 2;
-    ReportWithHirq(cd, 0x0003);
+    ReportWithHirq(cd, H::kCmok | H::kDrdy);
 }
 
-void cd_get_copy_error(CCdBlock& cd) { Reply(cd, 0x0101, StatusHigh(cd), 0, 0, 0); }
+void cd_get_copy_error(CCdBlock& cd) { Reply(cd, H::kCmok | H::kEcpy, StatusHigh(cd), 0, 0, 0); }
 
 void cd_abort_file(CCdBlock& cd) {
     cd.m_bSubcodeReady = 1;
-    ReportWithHirq(cd, 0x0201);
+    ReportWithHirq(cd, H::kCmok | H::kEfls);
 }
 
 struct Command {
@@ -273,30 +283,32 @@ const Command& FindCommand(uint8_t code, uint16_t cr2) {
     return kUnknown;
 }
 
-// The earlier program: a fixed reply for each command it answers (status byte 0x26 for good).
+// The earlier program: a fixed reply for each command it answers (the status byte is always the
+// periodic report of an open tray).
 struct FixedReply {
     uint8_t code;
     uint16_t hirq;
     uint16_t cr1, cr2, cr3, cr4;
 };
+constexpr uint16_t kEarlyStatus = (S::kPeriodic | S::kOpen) << 8;
 constexpr FixedReply kEarlyReplies[] = {
-    {0x00, 0x0001, 0x26FF, 0xFFFF, 0xFFFF, 0xFFFF},  // GetStatus
-    {0x01, 0x0001, 0x2600, 0x0001, 0x0000, 0x0400},  // GetHardwareInfo
-    {0x04, 0x0041, 0x26FF, 0xFFFF, 0xFFFF, 0xFFFF},  // InitSystem
-    {0x06, 0x0001, 0x2600, 0x0000, 0x0000, 0x0000},  // EndDataTransfer (also clears bit 1)
-    {0x48, 0x0041, 0x26FF, 0xFFFF, 0xFFFF, 0xFFFF},  // ResetSelector
-    {0x60, 0x0041, 0x26FF, 0xFFFF, 0xFFFF, 0xFFFF},  // SetSectorLength
-    {0x67, 0x0101, 0x2600, 0x0000, 0x0000, 0x0000},  // GetCopyError
-    {0x75, 0x0201, 0x26FF, 0xFFFF, 0xFFFF, 0xFFFF},  // AbortFile
+    {0x00, H::kCmok, kEarlyStatus | 0xFF, 0xFFFF, 0xFFFF, 0xFFFF},            // GetStatus
+    {0x01, H::kCmok, kEarlyStatus, 0x0001, 0x0000, 0x0400},                   // GetHardwareInfo
+    {0x04, H::kCmok | H::kEsel, kEarlyStatus | 0xFF, 0xFFFF, 0xFFFF, 0xFFFF}, // InitSystem
+    {0x06, H::kCmok, kEarlyStatus, 0x0000, 0x0000, 0x0000},  // EndDataTransfer (also clears DRDY)
+    {0x48, H::kCmok | H::kEsel, kEarlyStatus | 0xFF, 0xFFFF, 0xFFFF, 0xFFFF}, // ResetSelector
+    {0x60, H::kCmok | H::kEsel, kEarlyStatus | 0xFF, 0xFFFF, 0xFFFF, 0xFFFF}, // SetSectorLength
+    {0x67, H::kCmok | H::kEcpy, kEarlyStatus, 0x0000, 0x0000, 0x0000},        // GetCopyError
+    {0x75, H::kCmok | H::kEfls, kEarlyStatus | 0xFF, 0xFFFF, 0xFFFF, 0xFFFF}, // AbortFile
 };
 
 void EarlyPoll(CCdBlock& cd) {
-    cd.m_nHIRQ |= 0x0400;
-    if (cd.m_nHIRQ & 0x0001) return;
+    cd.m_nHIRQ |= H::kScdq;
+    if (cd.m_nHIRQ & H::kCmok) return;
     const uint8_t code = uint8_t(cd.m_nCR1 >> 8);
     for (const FixedReply& r : kEarlyReplies) {
         if (r.code != code) continue;
-        if (code == 0x06) cd.m_nHIRQ &= ~0x0002;
+        if (code == 0x06) cd.m_nHIRQ &= ~H::kDrdy;
         Reply(cd, r.hirq, r.cr1, r.cr2, r.cr3, r.cr4);
         return;
     }
@@ -365,35 +377,35 @@ CCdBlock::CCdBlock(Variant variant) : m_bEarly(variant == Variant::V03) {
         m_bLog = 0;
         return;
     }
-    m_pDrive = new CCdDrive;
+    m_driveOwner = std::make_shared<CCdDrive>();
+    m_pDrive = m_driveOwner.get();
     m_pDrive->Start(this);  // the thread may run from here on: every field is set already
 }
 
 CCdBlock::~CCdBlock() {
-    if (m_pDrive != nullptr) {
-        m_pDrive->Stop();
-        delete m_pDrive;
-    }
+    if (m_pDrive != nullptr) m_pDrive->Stop();
+    m_pDrive = nullptr;
+    m_driveOwner.reset();
 }
 
 bool CCdBlock::cd_disc_inserted() {
     Lock lock(m_lock);
     if (m_nCR1 == kCr1AtStart) return false;
-    m_nHIRQ |= 0x0020;
-    m_nStatus = 0x0021;
+    m_nHIRQ |= H::kDchg;
+    m_nStatus = S::kPeriodic | S::kPause;
     m_bDiscChanged = 0;
     cd_refresh_toc();
     cd_seek_track(1);
     // A pending command keeps its words for its own answer.
-    if (m_nHIRQ & 0x0001) StatusReport(*this);
+    if (m_nHIRQ & H::kCmok) StatusReport(*this);
     return true;
 }
 
 bool CCdBlock::cd_disc_removed() {
     Lock lock(m_lock);
-    m_nHIRQ |= 0x0020;
+    m_nHIRQ |= H::kDchg;
     m_nFlags = m_nCtrlAdr = m_nTrack = m_nIndex = 0xFFFF;
-    m_nStatus = 0x0027;
+    m_nStatus = S::kPeriodic | S::kNoDisc;
     m_nFad = 0xFFFFFFFF;
     return true;
 }
@@ -402,7 +414,7 @@ void CCdBlock::cd_refresh_toc() {
     Lock lock(m_lock);
     m_tocEntries.clear();
     std::memset(m_abToc, 0xFF, sizeof m_abToc);
-    if (m_pDrive != nullptr) m_pDrive->m_aspi.BuildToc(m_tocEntries, m_abLeadOut);
+    if (m_pDrive != nullptr) m_pDrive->LastToc(m_tocEntries, m_abLeadOut);
     uint32_t tracks = 0;
     for (size_t i = 0; i < m_tocEntries.size(); ++i) {
         if (i < 99) std::memcpy(m_abToc + 4 * i, m_tocEntries[i].data(), 4);
@@ -412,6 +424,8 @@ void CCdBlock::cd_refresh_toc() {
                               m_abLeadOut[0], m_abLeadOut[1], m_abLeadOut[2], m_abLeadOut[3]};
     std::memcpy(m_abToc + 396, tail, sizeof tail);
 }
+
+uint32_t CCdBlock::LeadOutFad() const { return EntryFad(m_abLeadOut); }
 
 bool CCdBlock::cd_seek_track(uint32_t track) {
     Lock lock(m_lock);
@@ -461,24 +475,28 @@ void cd_process_command(CCdBlock* cd) {
         return;
     }
     HirqUpkeep(c);
-    if (c.m_bHasEndFad && c.m_nEndFad <= c.m_nFad) {
-        c.m_nHIRQ |= 0x0010;
+    // A play ends at its end FAD, and any play at the lead-out.
+    if ((c.m_bHasEndFad && c.m_nEndFad <= c.m_nFad) ||
+        (StatusCode(c) == S::kPlay && c.m_nFad >= c.LeadOutFad())) {
+        c.m_nHIRQ |= H::kPend;
         c.m_bPlaying = 0;
-        c.m_nStatus = 0x0001;
+        c.m_nStatus = S::kPause;
         c.m_nFlags = 0;
         c.m_nEndFad = 0xFF;
         c.m_bHasEndFad = false;
     }
-    if ((c.m_nStatus & 0x0F) == 1) {
+    if (StatusCode(c) == S::kPause) {
         if (++c.m_nPauseCount >= 10) {
-            c.m_nStatus = 0x0002;
+            c.m_nStatus = S::kStandby;
             c.m_nPauseCount = 0;
         }
     } else {
         c.m_nPauseCount = 0;
     }
-    if (c.m_nHIRQ & 0x0001) {
-        if (c.m_nCR1 != CCdBlock::kCr1AtStart) c.m_nCR1 = uint16_t((c.m_nCR1 & 0x0FFF) | 0x2000);
+    if (c.m_nHIRQ & H::kCmok) {
+        if (c.m_nCR1 != CCdBlock::kCr1AtStart) {
+            c.m_nCR1 = uint16_t((c.m_nCR1 & 0x0FFF) | S::kPeriodic << 8);
+        }
         return;
     }
     const Command& command = FindCommand(uint8_t(c.m_nCR1 >> 8), c.m_nCR2);

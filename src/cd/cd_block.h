@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -14,6 +15,43 @@
 
 class CCdDrive;
 class CSh2;
+
+// HIRQ bits, by the console's names.
+struct CdHirq {
+    enum : uint16_t {
+        kCmok = 0x0001,  // command taken: the reply is in CR1-CR4
+        kDrdy = 0x0002,  // data transfer ready
+        kCsct = 0x0004,  // sector stored
+        kBful = 0x0008,  // buffer full
+        kPend = 0x0010,  // play ended
+        kDchg = 0x0020,  // disc changed
+        kEsel = 0x0040,  // selector set
+        kEhst = 0x0080,  // host I/O ended
+        kEcpy = 0x0100,  // copy or move ended
+        kEfls = 0x0200,  // file system command ended
+        kScdq = 0x0400,  // subcode Q renewed
+        kMped = 0x0800,  // MPEG ended
+        kMpcm = 0x1000,  // MPEG interrupt
+        kMpst = 0x2000,  // MPEG status
+        kAll = 0xFFFF,
+    };
+};
+
+// The status byte: a code in bits 0-3 and flags above it.
+struct CdStatus {
+    enum : uint16_t {
+        kBusy = 0x00,
+        kPause = 0x01,
+        kStandby = 0x02,
+        kPlay = 0x03,
+        kSeek = 0x04,
+        kScan = 0x05,
+        kOpen = 0x06,     // tray open
+        kNoDisc = 0x07,
+        kCodeMask = 0x0F,
+        kPeriodic = 0x20,  // a periodic report, not a command's reply
+    };
+};
 
 class CCdBlock {
 public:
@@ -43,7 +81,10 @@ public:
     // Disc reports from the drive; false when refused (no command from the guest yet).
     bool cd_disc_inserted();
     bool cd_disc_removed();
+    // The TOC buffer from the TOC the drive read at the disc's arrival (no host call).
     void cd_refresh_toc();
+    // The lead-out's FAD (0xFFFFFF before any TOC): a play stops there.
+    uint32_t LeadOutFad() const;
     bool cd_seek_track(uint32_t track);
 
     CCdDrive* m_pDrive = nullptr;
@@ -78,11 +119,17 @@ public:
     uint8_t m_abSubcodeQ[kSubcodeQBytes] = {};
     uint32_t m_nSubcodeReadPos = 0;
     std::deque<uint32_t> m_sectorWords;
-    // Guards every field above between the emulation, drive and GUI threads. Recursive: a poll
-    // that runs GetHardwareInfo reaches the disc reports on the same thread.
+    // Guards every field above between the emulation, drive and GUI threads; nobody holds it
+    // across a host drive call (the drive thread makes them all). Recursive: the disc reports
+    // run cd_refresh_toc and cd_seek_track, which take it as well.
     std::recursive_mutex m_lock;
     uint8_t m_bLog = 1;
     const bool m_bEarly;
+
+private:
+    // The drive's owner: a drive thread still inside a host call at Power Off keeps the drive
+    // alive until that call returns, and never touches the block again.
+    std::shared_ptr<CCdDrive> m_driveOwner;
 };
 
 uint32_t cd_read_register(CCdBlock* cd, CSh2* accessor, uint32_t offset, AccessSize size);

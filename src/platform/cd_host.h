@@ -1,7 +1,8 @@
 // The host's CD drive as the CD subsystem reaches it: SCSI data-in commands as ASPI sends them
-// and the CD-audio device's command strings as MCI takes them. Two back ends over libcdio: a real
-// drive (the CDBs go through MMC pass-through) and a disc image (CUE/BIN or ISO), whose answers
-// are built from the image. Every call on one drive is serialised by the drive's own lock.
+// and the CD-audio device's command strings as MCI takes them. Two back ends: a real drive
+// through libcdio (the CDBs go through MMC pass-through) and a disc image (a CUE sheet parsed by
+// libcue with the files it names, or an ISO file), whose answers are built from the image.
+// Every call on one drive is serialised by the drive's own lock.
 #pragma once
 
 #include <cstddef>
@@ -79,13 +80,18 @@ protected:
 
 struct CdImageTrack {
     uint8_t control = 0;     // 4 for a data track, 0 for audio
-    uint32_t startLba = 0;   // first sector of the track
+    uint32_t startLba = 0;   // INDEX 01 of the track
     uint8_t readMode = 0;    // how a sector's user data is read (image back end's own code)
 };
 
 // A disc image: the TOC and the sectors come from the image; audio play is only reported.
+// A CUE sheet may name several files (relative to its folder); its tracks may be AUDIO,
+// MODE1/2048, MODE1/2352, MODE2/2336 or MODE2/2352, with INDEX 00 pregaps inside the file and
+// PREGAP and POSTGAP gaps outside it (they take disc time and read as zeros). A sector read gives
+// what a drive gives as user data: 2,048 bytes of a data sector, 2,352 of an audio sector.
 class CCdImageDrive : public CCdHostDrive {
 public:
+    struct Image;
     // Opens a CUE sheet (or the .cue beside a .bin) or an ISO file of 2,048-byte sectors.
     // Returns null and a reason when the image is missing, unreadable or malformed.
     static std::unique_ptr<CCdImageDrive> Open(const std::string& path, std::string& error);
@@ -105,7 +111,6 @@ protected:
     std::string DoInstallName() override;
 
 private:
-    struct Image;
     explicit CCdImageDrive(std::unique_ptr<Image> image);
     bool ReadUserData(uint32_t lba, uint8_t* data, uint32_t length, uint32_t& written);
     std::unique_ptr<Image> m_pImage;
@@ -116,11 +121,27 @@ private:
 // line and an empty drive.
 std::unique_ptr<CCdHostDrive> OpenCdHostDrive();
 
-// Checks a CUE sheet's text before any parser sees it: known commands only, sane numbers,
-// every FILE a regular file in dir (their paths go to files). Returns an empty string when it
-// is acceptable.
+// What the line check of a CUE sheet learns that libcue does not keep: each FILE's type and
+// path, and each track's PREGAP and POSTGAP (libcue drops a PREGAP beside an INDEX 00).
+struct CueSheetFacts {
+    struct File {
+        std::string name;  // as the sheet writes it
+        std::string path;
+        bool byteSwapped;  // MOTOROLA
+    };
+    struct Track {
+        size_t file;  // index into files
+        uint32_t pregap, postgap;  // in sectors
+    };
+    std::vector<File> files;
+    std::vector<Track> tracks;
+};
+
+// Checks a CUE sheet's text (LF line ends, no byte-order mark) before libcue sees it: size, line
+// length, control characters, known commands only, sane numbers, tracks in order, every FILE a
+// regular file in dir and followed by a track. Returns an empty string when it is acceptable.
 std::string CheckCueSheet(const std::string& text, const std::string& dir,
-                          std::vector<std::string>* files = nullptr);
+                          CueSheetFacts* facts = nullptr);
 
 // Routes libcdio's own messages away: its default handler ends the process on an error.
 void InstallCdioLogHandler();

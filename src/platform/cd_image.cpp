@@ -1,8 +1,8 @@
-// The disc-image back end: a CUE sheet with its BIN files (through libcdio's image driver, after
-// our own check of the sheet) or an ISO file of 2,048-byte sectors (read directly).
-#include <cdio/cdio.h>
-#include <cdio/track.h>
+// The disc-image back end: a CUE sheet with the files it names (the sheet parsed by libcue after
+// our own line check, the files read here) or an ISO file of 2,048-byte sectors. The disc is laid
+// out as a list of extents: runs of sectors in one file, or gap sectors that read as zeros.
 #include <fcntl.h>
+#include <libcue.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <vector>
 
 #include "platform/cd_host.h"
@@ -20,38 +21,65 @@ namespace {
 
 constexpr uint32_t kUserDataBytes = 2048;
 constexpr uint32_t kRawBytes = 2352;
-constexpr uint32_t kMaxSectors = 449999 + 1;  // 99:59:74 of a disc
+// The CD block's frame addresses are 24 bits wide (FAD = LBA + 150).
+constexpr uint32_t kMaxSectors = 0xFFFFFF - 150 + 1;
 constexpr size_t kMaxCueBytes = 65536;
 constexpr size_t kMaxCueLine = 512;
+constexpr unsigned kMaxMsfFrames = 99 * 4500 + 59 * 75 + 74;
 
-enum ReadMode : uint8_t { kReadAudio, kReadMode1, kReadMode2Form1, kReadIso };
+// The track modes read: how a track's sectors lie in its file and where a sector's user data
+// sits in one of them.
+struct SectorFormat {
+    const char* name;    // as a sheet writes it
+    TrackMode libcue;    // as libcue reports it
+    uint32_t sectorBytes;
+    uint32_t userOffset;  // the 2,048 user bytes of a data sector (Mode 2: form 1)
+    bool audio;
+};
+constexpr SectorFormat kModes[] = {
+    {"AUDIO", MODE_AUDIO, 2352, 0, true},
+    {"MODE1/2048", MODE_MODE1, 2048, 0, false},
+    {"MODE1/2352", MODE_MODE1_RAW, 2352, 16, false},
+    {"MODE2/2336", MODE_MODE2, 2336, 8, false},
+    {"MODE2/2352", MODE_MODE2_RAW, 2352, 24, false},
+};
+constexpr uint8_t kModeIso = 1;  // an ISO file's sectors: MODE1/2048
 
 std::string Upper(std::string s) {
     for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
     return s;
 }
 
-bool IsRegularFile(const std::string& path, off_t* size = nullptr) {
+bool IsRegularFile(const std::string& path) {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    if (size != nullptr) *size = st.st_size;
-    return true;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Opens a regular file for reading without blocking on it (a FIFO or device is refused before
+// anything is read). Returns -1 when it is not one.
+int OpenRegular(const std::string& path, uint64_t& size) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    size = uint64_t(st.st_size);
+    return fd;
 }
 
 // Reads a whole regular file of at most limit bytes.
 bool ReadSmallFile(const std::string& path, size_t limit, std::string& text, std::string& error) {
-    off_t size = 0;
-    if (!IsRegularFile(path, &size)) {
+    uint64_t size = 0;
+    const int fd = OpenRegular(path, size);
+    if (fd < 0) {
         error = "not a readable regular file";
         return false;
     }
-    if (size_t(size) > limit) {
+    if (size > limit) {
+        ::close(fd);
         error = "the CUE sheet is larger than 64 KB";
-        return false;
-    }
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        error = "cannot open it";
         return false;
     }
     text.assign(size_t(size), '\0');
@@ -64,6 +92,21 @@ bool ReadSmallFile(const std::string& path, size_t limit, std::string& text, std
     ::close(fd);
     text.resize(got);
     return true;
+}
+
+// A sheet as editors write it: a UTF-8 byte-order mark dropped, CRLF and lone CR made LF.
+std::string NormaliseCueText(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    size_t i = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    for (; i < text.size(); ++i) {
+        if (text[i] != '\r') {
+            out += text[i];
+        } else if (i + 1 >= text.size() || text[i + 1] != '\n') {
+            out += '\n';
+        }
+    }
+    return out;
 }
 
 // Splits a CUE line into words; a double-quoted word may hold blanks. False on an open quote.
@@ -97,22 +140,35 @@ bool ParseNumber(const std::string& s, unsigned lo, unsigned hi, unsigned& value
     return value >= lo && value <= hi;
 }
 
-bool ParseMsf(const std::string& s) {
+// mm:ss:ff as a count of frames.
+bool ParseMsf(const std::string& s, unsigned& frames) {
     unsigned m, sec, f;
     const size_t a = s.find(':'), b = s.find(':', a == std::string::npos ? a : a + 1);
     if (a == std::string::npos || b == std::string::npos) return false;
-    return ParseNumber(s.substr(0, a), 0, 99, m) && ParseNumber(s.substr(a + 1, b - a - 1), 0, 59, sec) &&
-           ParseNumber(s.substr(b + 1), 0, 74, f);
+    if (!ParseNumber(s.substr(0, a), 0, 99, m) ||
+        !ParseNumber(s.substr(a + 1, b - a - 1), 0, 59, sec) ||
+        !ParseNumber(s.substr(b + 1), 0, 74, f)) {
+        return false;
+    }
+    frames = m * 4500 + sec * 75 + f;
+    return true;
 }
+
+// libcue keeps its parser's state in globals: one sheet at a time.
+std::mutex g_cueParserLock;
+
+struct CueDeleter {
+    void operator()(Cd* cd) const { cd_delete(cd); }
+};
 
 }  // namespace
 
-std::string CheckCueSheet(const std::string& text, const std::string& dir,
-                          std::vector<std::string>* files) {
+std::string CheckCueSheet(const std::string& text, const std::string& dir, CueSheetFacts* facts) {
     if (text.size() > kMaxCueBytes) return "the CUE sheet is larger than 64 KB";
+    CueSheetFacts found;
     std::vector<std::string> w;
     unsigned lastTrack = 0;
-    bool haveFile = false, inTrack = false, haveIndex1 = false;
+    bool inTrack = false, haveIndex1 = false, fileHasTrack = true;
     size_t lineNo = 0, start = 0;
     auto fail = [&](const char* what) {
         return "line " + std::to_string(lineNo) + " of the CUE sheet: " + what;
@@ -139,37 +195,39 @@ std::string CheckCueSheet(const std::string& text, const std::string& dir,
             const std::string type = Upper(w[2]);
             if (type != "BINARY" && type != "MOTOROLA") return fail("unsupported file type");
             if (w[1].empty()) return fail("empty file name");
+            if (inTrack && !haveIndex1) return fail("track without INDEX 01");
+            if (!fileHasTrack) return fail("FILE without a track");
             std::filesystem::path p(w[1]);
             if (p.is_relative()) p = std::filesystem::path(dir) / p;
-            off_t size = 0;
-            if (!IsRegularFile(p.string(), &size) || size <= 0) {
-                return fail("FILE names no readable regular file");
-            }
-            if (inTrack && !haveIndex1) return fail("track without INDEX 01");
-            if (files != nullptr) files->push_back(p.string());
-            haveFile = true;
+            if (!IsRegularFile(p.string())) return fail("FILE names no readable regular file");
+            found.files.push_back(CueSheetFacts::File{w[1], p.string(), type == "MOTOROLA"});
+            fileHasTrack = false;
             inTrack = false;
         } else if (cmd == "TRACK") {
-            if (n != 3 || !haveFile) return fail("TRACK without FILE or with a bad form");
+            if (n != 3 || found.files.empty()) return fail("TRACK without FILE or with a bad form");
             if (!ParseNumber(w[1], 1, 99, v) || v != lastTrack + 1) {
                 return fail("track numbers must run from 1 to 99 in order");
             }
             if (inTrack && !haveIndex1) return fail("track without INDEX 01");
             const std::string mode = Upper(w[2]);
-            if (mode != "AUDIO" && mode != "MODE1/2048" && mode != "MODE1/2352" &&
-                mode != "MODE2/2336" && mode != "MODE2/2352") {
-                return fail("unsupported track mode");
-            }
+            const auto known = std::find_if(std::begin(kModes), std::end(kModes),
+                                            [&](const SectorFormat& m) { return mode == m.name; });
+            if (known == std::end(kModes)) return fail("unsupported track mode");
+            found.tracks.push_back(CueSheetFacts::Track{found.files.size() - 1, 0, 0});
             lastTrack = v;
             inTrack = true;
             haveIndex1 = false;
+            fileHasTrack = true;
         } else if (cmd == "INDEX") {
-            if (!inTrack || n != 3 || !ParseNumber(w[1], 0, 99, v) || !ParseMsf(w[2])) {
+            unsigned frames = 0;
+            if (!inTrack || n != 3 || !ParseNumber(w[1], 0, 99, v) || !ParseMsf(w[2], frames)) {
                 return fail("bad INDEX");
             }
             if (v == 1) haveIndex1 = true;
         } else if (cmd == "PREGAP" || cmd == "POSTGAP") {
-            if (!inTrack || n != 2 || !ParseMsf(w[1])) return fail("bad gap");
+            unsigned frames = 0;
+            if (!inTrack || n != 2 || !ParseMsf(w[1], frames)) return fail("bad gap");
+            (cmd == "PREGAP" ? found.tracks.back().pregap : found.tracks.back().postgap) = frames;
         } else if (cmd == "FLAGS") {
             if (!inTrack) return fail("FLAGS outside a track");
             for (size_t i = 1; i < n; ++i) {
@@ -185,21 +243,126 @@ std::string CheckCueSheet(const std::string& text, const std::string& dir,
     }
     if (lastTrack == 0) return "the CUE sheet holds no track";
     if (!haveIndex1) return "the last track has no INDEX 01";
+    if (!fileHasTrack) return "the last FILE of the CUE sheet has no track";
+    if (facts != nullptr) *facts = std::move(found);
     return std::string();
 }
 
 struct CCdImageDrive::Image {
+    // A run of sectors on the disc: read from a file, or zeros (file -1).
+    struct Extent {
+        uint32_t startLba = 0;
+        uint32_t count = 0;
+        int file = -1;
+        uint64_t offset = 0;  // of the run's first sector in the file
+        uint8_t mode = kModeIso;
+    };
     ~Image() {
-        if (cdio != nullptr) cdio_destroy(cdio);
-        if (fd >= 0) ::close(fd);
+        for (const File& f : files) ::close(f.fd);
     }
+    struct File {
+        int fd;
+        bool byteSwapped;  // MOTOROLA: audio samples big-endian
+    };
+    std::vector<File> files;
+    std::vector<Extent> extents;
     std::vector<CdImageTrack> tracks;
     uint32_t leadOutLba = 0;
-    CdIo_t* cdio = nullptr;
-    int fd = -1;
     bool present = true;
     bool playing = false;
 };
+
+namespace {
+
+using Image = CCdImageDrive::Image;
+
+// Lays the sheet's tracks out on the disc: each FILE's sectors in turn, a track's PREGAP before
+// its sectors and its POSTGAP after them. The last track of a file runs to the file's end.
+std::string LayOut(const Cd& cd, const CueSheetFacts& facts, Image& image) {
+    if (cd_get_ntrack(&cd) != int(facts.tracks.size())) return "the CUE sheet cannot be parsed";
+    std::vector<int> fileOf(facts.files.size(), -1);
+    std::vector<uint64_t> fileSize(facts.files.size(), 0);
+    struct Placed {
+        uint8_t mode;
+        uint64_t regionStart;  // sectors into the file: where the track's own sectors begin
+        uint64_t index1;
+    };
+    std::vector<Placed> placed;
+    for (size_t i = 0; i < facts.tracks.size(); ++i) {
+        const Track* t = cd_get_track(&cd, int(i) + 1);
+        const CueSheetFacts::Track& ft = facts.tracks[i];
+        const char* name = t != nullptr ? track_get_filename(t) : nullptr;
+        if (name == nullptr || facts.files[ft.file].name != name) {
+            return "the CUE sheet cannot be parsed";
+        }
+        const TrackMode libcueMode = track_get_mode(t);
+        const auto known =
+            std::find_if(std::begin(kModes), std::end(kModes),
+                         [&](const SectorFormat& m) { return m.libcue == libcueMode; });
+        if (known == std::end(kModes)) return "the image holds a track of an unsupported kind";
+        const uint8_t mode = uint8_t(known - std::begin(kModes));
+        const long index0 = track_get_index(t, 0), index1 = track_get_index(t, 1);
+        if (index1 < 0 || index1 > long(kMaxMsfFrames) || index0 > index1) {
+            return "the image's track positions are malformed";
+        }
+        const bool firstInFile = i == 0 || facts.tracks[i - 1].file != ft.file;
+        const uint64_t regionStart = firstInFile ? 0 : uint64_t(index0 >= 0 ? index0 : index1);
+        // A track's own sectors begin after the INDEX 01 of the track before it in the file.
+        if (!firstInFile && regionStart <= placed.back().index1) {
+            return "the image's track positions are malformed";
+        }
+        placed.push_back(Placed{mode, regionStart, uint64_t(index1)});
+        if (fileOf[ft.file] < 0) {
+            const int fd = OpenRegular(facts.files[ft.file].path, fileSize[ft.file]);
+            if (fd < 0) return "\"" + facts.files[ft.file].name + "\" is no readable regular file";
+            fileOf[ft.file] = int(image.files.size());
+            image.files.push_back(Image::File{fd, facts.files[ft.file].byteSwapped});
+        }
+    }
+    uint64_t disc = 0, byteStart = 0;
+    for (size_t i = 0; i < placed.size(); ++i) {
+        const CueSheetFacts::Track& ft = facts.tracks[i];
+        const SectorFormat& mode = kModes[placed[i].mode];
+        const bool lastInFile = i + 1 == placed.size() || facts.tracks[i + 1].file != ft.file;
+        if (i > 0 && facts.tracks[i - 1].file == ft.file) {
+            byteStart += (placed[i].regionStart - placed[i - 1].regionStart) *
+                         kModes[placed[i - 1].mode].sectorBytes;
+        } else {
+            byteStart = 0;
+        }
+        const uint64_t size = fileSize[ft.file];
+        uint64_t sectors = 0;
+        if (lastInFile) {
+            sectors = byteStart < size ? (size - byteStart) / mode.sectorBytes : 0;
+        } else {
+            sectors = placed[i + 1].regionStart - placed[i].regionStart;
+            if (byteStart + sectors * mode.sectorBytes > size) sectors = 0;
+        }
+        const uint64_t intoRegion = placed[i].index1 - placed[i].regionStart;
+        if (sectors <= intoRegion) {
+            return "the image's lead-out is malformed (a truncated BIN file?)";
+        }
+        if (disc + ft.pregap + sectors + ft.postgap >= kMaxSectors) {
+            return "the image is larger than the CD block can address";
+        }
+        auto add = [&](uint64_t count, int file, uint64_t offset) {
+            if (count == 0) return;
+            image.extents.push_back(
+                Image::Extent{uint32_t(disc), uint32_t(count), file, offset, placed[i].mode});
+            disc += count;
+        };
+        add(ft.pregap, -1, 0);
+        const uint32_t trackStart = uint32_t(disc + intoRegion);
+        add(sectors, fileOf[ft.file], byteStart);
+        add(ft.postgap, -1, 0);
+        image.tracks.push_back(
+            CdImageTrack{uint8_t(mode.audio ? 0 : 4), trackStart, placed[i].mode});
+    }
+    image.leadOutLba = uint32_t(disc);
+    return std::string();
+}
+
+}  // namespace
 
 CCdImageDrive::CCdImageDrive(std::unique_ptr<Image> image) : m_pImage(std::move(image)) {}
 CCdImageDrive::~CCdImageDrive() = default;
@@ -224,80 +387,43 @@ std::unique_ptr<CCdImageDrive> CCdImageDrive::Open(const std::string& path, std:
         }
     }
     if (ext == ".ISO") {
-        off_t size = 0;
-        if (!IsRegularFile(p.string(), &size)) {
+        uint64_t size = 0;
+        const int fd = OpenRegular(p.string(), size);
+        if (fd < 0) {
             error = "not a readable regular file";
             return nullptr;
         }
-        const uint64_t sectors = uint64_t(size) / kUserDataBytes;
+        image->files.push_back(Image::File{fd, false});
+        const uint64_t sectors = size / kUserDataBytes;
         if (sectors == 0) {
             error = "the ISO image holds no whole sector";
             return nullptr;
         }
-        if (sectors > kMaxSectors) {
-            error = "the ISO image is larger than a disc";
+        if (sectors >= kMaxSectors) {
+            error = "the ISO image is larger than the CD block can address";
             return nullptr;
         }
-        image->fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
-        if (image->fd < 0) {
-            error = "cannot open it";
-            return nullptr;
-        }
-        image->tracks.push_back(CdImageTrack{4, 0, kReadIso});
+        image->extents.push_back(Image::Extent{0, uint32_t(sectors), 0, 0, kModeIso});
+        image->tracks.push_back(CdImageTrack{4, 0, kModeIso});
         image->leadOutLba = uint32_t(sectors);
     } else if (ext == ".CUE") {
         std::string text;
         if (!ReadSmallFile(p.string(), kMaxCueBytes, text, error)) return nullptr;
-        std::vector<std::string> files;
-        error = CheckCueSheet(text, p.parent_path().string(), &files);
+        text = NormaliseCueText(text);
+        CueSheetFacts facts;
+        error = CheckCueSheet(text, p.parent_path().string(), &facts);
         if (!error.empty()) return nullptr;
-        // libcdio reads the sectors from the BIN file named like the sheet, whatever FILE says.
-        std::filesystem::path bin = p;
-        bin.replace_extension(p.extension() == ".CUE" ? ".BIN" : ".bin");
-        std::error_code ec;
-        if (files.size() != 1 || !std::filesystem::equivalent(files[0], bin, ec)) {
-            error = "the sheet must name one BIN file, the one named like the sheet";
+        std::unique_ptr<Cd, CueDeleter> cd;
+        {
+            std::lock_guard<std::mutex> lock(g_cueParserLock);
+            cd.reset(cue_parse_string(text.c_str()));
+        }
+        if (!cd) {
+            error = "the CUE sheet cannot be parsed";
             return nullptr;
         }
-        InstallCdioLogHandler();
-        image->cdio = cdio_open_cue(p.c_str());
-        if (image->cdio == nullptr) {
-            error = "the CUE sheet or its BIN file cannot be read";
-            return nullptr;
-        }
-        const track_t first = cdio_get_first_track_num(image->cdio);
-        const track_t last = cdio_get_last_track_num(image->cdio);
-        if (first != 1 || last == CDIO_INVALID_TRACK || last < first || last > 99) {
-            error = "the image's track list is malformed";
-            return nullptr;
-        }
-        int64_t previous = -1;
-        for (track_t t = first; t <= last; ++t) {
-            const lsn_t lsn = cdio_get_track_lsn(image->cdio, t);
-            const track_format_t format = cdio_get_track_format(image->cdio, t);
-            if (lsn < 0 || lsn <= previous || uint32_t(lsn) >= kMaxSectors) {
-                error = "the image's track positions are malformed";
-                return nullptr;
-            }
-            previous = lsn;
-            CdImageTrack track{4, uint32_t(lsn), kReadMode1};
-            if (format == TRACK_FORMAT_AUDIO) {
-                track.control = 0;
-                track.readMode = kReadAudio;
-            } else if (format == TRACK_FORMAT_XA) {
-                track.readMode = kReadMode2Form1;
-            } else if (format != TRACK_FORMAT_DATA) {
-                error = "the image holds a track of an unsupported kind";
-                return nullptr;
-            }
-            image->tracks.push_back(track);
-        }
-        const lsn_t leadOut = cdio_get_track_lsn(image->cdio, CDIO_CDROM_LEADOUT_TRACK);
-        if (leadOut <= previous || uint32_t(leadOut) > kMaxSectors) {
-            error = "the image's lead-out is malformed (a truncated BIN file?)";
-            return nullptr;
-        }
-        image->leadOutLba = uint32_t(leadOut);
+        error = LayOut(*cd, facts, *image);
+        if (!error.empty()) return nullptr;
     } else {
         error = "not a CUE, BIN or ISO image";
         return nullptr;
@@ -318,34 +444,31 @@ void CCdImageDrive::Insert() {
     m_pImage->present = true;
 }
 
+// What a drive gives for a sector as user data: the 2,048 user bytes of a data sector, the
+// 2,352 bytes of an audio sector; a gap sector gives as many zeros.
 bool CCdImageDrive::ReadUserData(uint32_t lba, uint8_t* data, uint32_t length, uint32_t& written) {
     const Image& im = *m_pImage;
     if (lba >= im.leadOutLba) return false;
-    const CdImageTrack* track = &im.tracks.front();
-    for (const CdImageTrack& t : im.tracks) {
-        if (t.startLba <= lba) track = &t;
+    const auto next = std::upper_bound(
+        im.extents.begin(), im.extents.end(), lba,
+        [](uint32_t at, const Image::Extent& e) { return at < e.startLba; });
+    if (next == im.extents.begin()) return false;
+    const Image::Extent& e = *std::prev(next);
+    if (lba - e.startLba >= e.count) return false;
+    const SectorFormat& mode = kModes[e.mode];
+    const uint32_t bytes = mode.audio ? kRawBytes : kUserDataBytes;
+    if (bytes > length) return false;
+    if (e.file < 0) {
+        std::memset(data, 0, bytes);
+    } else {
+        const Image::File& f = im.files[size_t(e.file)];
+        const uint64_t at =
+            e.offset + uint64_t(lba - e.startLba) * mode.sectorBytes + mode.userOffset;
+        if (::pread(f.fd, data, bytes, off_t(at)) != ssize_t(bytes)) return false;
+        if (mode.audio && f.byteSwapped) {
+            for (uint32_t i = 0; i + 1 < bytes; i += 2) std::swap(data[i], data[i + 1]);
+        }
     }
-    uint8_t buffer[kRawBytes] = {};
-    uint32_t bytes = kUserDataBytes;
-    bool ok = false;
-    switch (track->readMode) {
-    case kReadAudio:
-        bytes = kRawBytes;
-        ok = cdio_read_sector(im.cdio, buffer, lba, CDIO_READ_MODE_AUDIO) == DRIVER_OP_SUCCESS;
-        break;
-    case kReadMode1:
-        ok = cdio_read_sector(im.cdio, buffer, lba, CDIO_READ_MODE_M1F1) == DRIVER_OP_SUCCESS;
-        break;
-    case kReadMode2Form1:
-        ok = cdio_read_sector(im.cdio, buffer, lba, CDIO_READ_MODE_M2F1) == DRIVER_OP_SUCCESS;
-        break;
-    case kReadIso:
-        ok = ::pread(im.fd, buffer, kUserDataBytes, off_t(lba) * kUserDataBytes) ==
-             ssize_t(kUserDataBytes);
-        break;
-    }
-    if (!ok || bytes > length) return false;
-    std::memcpy(data, buffer, bytes);
     written = bytes;
     return true;
 }

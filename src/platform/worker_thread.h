@@ -18,6 +18,10 @@ public:
     bool Start(std::function<int()> body);
     // Waits for the thread's end; returns false when there is no thread to wait for.
     bool Join();
+    // Lets the thread run on by itself: it must keep alive whatever it uses.
+    void Detach() {
+        if (m_thread.joinable()) m_thread.detach();
+    }
     bool Joinable() const { return m_thread.joinable(); }
     bool Finished() const { return m_finished.load(std::memory_order_acquire); }
     int ExitCode() const { return m_exitCode.load(std::memory_order_acquire); }

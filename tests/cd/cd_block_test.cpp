@@ -72,6 +72,8 @@ TEST_F(CdBlockTest, DiscArrivalAndRemoval) {
     EXPECT_EQ(cd->m_nFad, 0xFFFFFFFFu);
     EXPECT_EQ(cd->m_nTrack, 0xFFFFu);
     EXPECT_NE(Read(kHirq) & 0x20, 0u);
+    Command(0x0200);  // no disc, no TOC
+    EXPECT_EQ(Read(CCdBlock::kDataPort), 0xFFFFu);
     image->Insert();
     drive->Pass();
     EXPECT_EQ(cd->m_nStatus, 0x21);

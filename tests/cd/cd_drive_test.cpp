@@ -2,7 +2,9 @@
 // strings, the drive thread's sector feed (its failures and stale reads) and its stop.
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <map>
 #include <thread>
 
 #include "cd/cd_fixture.h"
@@ -95,21 +97,64 @@ TEST(CdAspi, TocFromReplies) {
     }
 }
 
-TEST_F(CdBlockTest, FailedSectorReadsQueueNothingAndRetry) {
+// Every play ends: at the lead-out as at an end FAD, with nothing read there.
+TEST_F(CdBlockTest, PlaysEndAtTheLeadOut) {
     Build();
     InsertDisc();
-    Command(0x1000, 300, 0x0080, 2);  // LBA 150: past the image's end
-    for (int i = 0; i < 3; ++i) drive->Pass();
-    EXPECT_EQ(cd->m_nFad, 300u);
-    EXPECT_TRUE(cd->m_sectorWords.empty());
-    EXPECT_EQ(cd->m_bSectorReady, 0);
-    EXPECT_EQ(host.CountContaining("CD : cannot read the sector at FAD 00012C"), 1u);
-    Command(0x1000, 200, 0x0080, 1);
-    drive->Pass();
-    EXPECT_EQ(cd->m_sectorWords.size(), 512u);
-    Command(0x1000, 300, 0x0080, 2);
-    drive->Pass();
-    EXPECT_EQ(host.CountContaining("CD : cannot read the sector at FAD 00012C"), 2u);
+    const struct {
+        const char* what;
+        uint16_t track;                   // sought first
+        uint16_t cr1, cr2, cr3, cr4;      // PlayDisk
+        uint32_t endFad, sectors;
+    } rows[] = {
+        {"a FAD range across the lead-out", 1, 0x1000, 265, 0x0080, 20, 270, 5},
+        {"a FAD range past the lead-out", 1, 0x1000, 300, 0x0080, 2, 300, 0},
+        {"an audio play to the end of the disc", 2, 0x1000, 0, 0x0000, 0, 270, 0},
+    };
+    for (const auto& r : rows) {
+        Command(0x1100, uint16_t(r.track << 8));
+        Poll();
+        const size_t before = cd->m_sectorWords.size();
+        Command(r.cr1, r.cr2, r.cr3, r.cr4);
+        for (int i = 0; i < 30; ++i) drive->Pass();
+        Poll();
+        EXPECT_EQ(cd->m_nFad, r.endFad) << r.what;
+        EXPECT_EQ(cd->m_nStatus, CdStatus::kPause) << r.what;
+        EXPECT_EQ(cd->m_bPlaying, 0) << r.what;
+        EXPECT_NE(Read(kHirq) & CdHirq::kPend, 0u) << r.what;
+        EXPECT_EQ(cd->m_sectorWords.size() - before, r.sectors * 512) << r.what;
+    }
+    EXPECT_EQ(host.CountContaining("CD : cannot read"), 0u);
+}
+
+// A sector that fails is not delivered and is tried again; after three failures in a row the
+// play moves past it.
+TEST_F(CdBlockTest, FailedSectorReadsAreRetriedThenSkipped) {
+    Build();
+    InsertDisc();
+    std::map<uint32_t, int> failures = {{2, 2}, {4, 1000}};  // LBA 2 reads at the third try
+    rec->failRead = [&](uint32_t lba) {
+        const auto it = failures.find(lba);
+        return it != failures.end() && it->second-- > 0;
+    };
+    Command(0x1000, 150, 0x0080, 6);  // LBA 0-5
+    for (int i = 0; i < 6; ++i) drive->Pass();
+    EXPECT_EQ(cd->m_nFad, 154u);  // LBA 4 has failed twice: the play waits on it
+    for (int i = 0; i < 6; ++i) drive->Pass();
+    Poll();
+    EXPECT_EQ(cd->m_nFad, 156u);
+    EXPECT_EQ(cd->m_nStatus, CdStatus::kPause);
+    EXPECT_NE(Read(kHirq) & CdHirq::kPend, 0u);
+    ASSERT_EQ(cd->m_sectorWords.size(), 5u * 512);
+    Words firsts;
+    for (size_t at = 0; at < cd->m_sectorWords.size(); at += 512) {
+        firsts.push_back(cd->m_sectorWords[at]);  // a sector's first word is its LBA
+    }
+    EXPECT_EQ(firsts, (Words{0, 1, 2, 3, 5}));
+    EXPECT_EQ(host.CountContaining("CD : cannot read the sector at FAD 000098; retrying"), 1u);
+    EXPECT_EQ(host.CountContaining("CD : cannot read the sector at FAD 00009A; retrying"), 1u);
+    EXPECT_EQ(host.CountContaining("does not read; skipped"), 1u);
+    EXPECT_EQ(host.CountContaining("CD : the sector at FAD 00009A does not read; skipped\r\n"), 1u);
 }
 
 TEST_F(CdBlockTest, SectorReadWhileTheGuestMovesThePlayIsDropped) {
@@ -199,6 +244,49 @@ TEST_F(CdBlockTest, CdThreadFeedsWhileTheGuestReadsAndStopsAtOnce) {
     const auto start = std::chrono::steady_clock::now();
     cd.reset();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+}
+
+// A drive whose every operation takes two seconds: the guest's commands are still answered at
+// once, and Power Off does not wait for the drive.
+TEST_F(CdBlockTest, ASlowDriveNeverStallsTheBlock) {
+    struct Gate {
+        std::mutex lock;
+        std::condition_variable changed;
+        bool open = false, gone = false;
+    };
+    auto gate = std::make_shared<Gate>();
+    onDriveCall = [gate] {
+        std::unique_lock<std::mutex> lock(gate->lock);
+        gate->changed.wait_for(lock, std::chrono::seconds(2), [&] { return gate->open; });
+    };
+    onDriveGone = [gate] {
+        {
+            std::lock_guard<std::mutex> lock(gate->lock);
+            gate->gone = true;
+        }
+        gate->changed.notify_all();
+    };
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    Build(true, 1);
+    Command(0x0000);
+    Command(0x0100);  // GetHardwareInfo
+    EXPECT_EQ(Crs(), (Words{0x0600, 0x0001, 0x0000, 0x0400}));
+    Command(0x1000, 0, 0x0000);  // PlayDisk: CD audio to the end of the disc
+    EXPECT_EQ(Read(kCr1), 0x0380u);
+    Command(0x0200);  // GetToc
+    EXPECT_EQ(Read(kCr2), 0x00CCu);
+    Poll(1000);
+    const auto answered = Clock::now();
+    cd.reset();  // as Power Off deletes the block
+    const auto off = Clock::now();
+    EXPECT_LT(answered - start, std::chrono::seconds(1));
+    EXPECT_LT(off - answered, std::chrono::seconds(1));
+    // The drive thread, left inside its call, ends by itself and frees the drive.
+    std::unique_lock<std::mutex> lock(gate->lock);
+    gate->open = true;
+    gate->changed.notify_all();
+    EXPECT_TRUE(gate->changed.wait_for(lock, std::chrono::seconds(30), [&] { return gate->gone; }));
 }
 
 TEST_F(CdBlockTest, CdThreadStopsAtOnceMidWait) {

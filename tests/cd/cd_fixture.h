@@ -63,16 +63,24 @@ inline void WriteText(const CScratchDir& dir, const std::string& name, const std
     dir.Write(name, std::vector<uint8_t>(text.begin(), text.end()));
 }
 
-// Wraps a drive: records every CDB and command string, and can run a hook inside a sector read
-// (as another thread would act while the host drive is busy).
+// Wraps a drive: records every CDB and command string, can run a hook inside a sector read
+// (as another thread would act while the host drive is busy), fail the reads of chosen sectors,
+// and run a hook at the start of every drive operation (a slow drive).
 class CRecordingCdDrive : public platform::CCdHostDrive {
 public:
-    explicit CRecordingCdDrive(std::unique_ptr<platform::CCdHostDrive> inner)
-        : m_pInner(std::move(inner)) {}
+    explicit CRecordingCdDrive(std::unique_ptr<platform::CCdHostDrive> inner,
+                               std::function<void()> onCall = nullptr)
+        : onCall(std::move(onCall)), m_pInner(std::move(inner)) {}
+    ~CRecordingCdDrive() override {
+        if (onGone) onGone();
+    }
 
     std::vector<std::vector<uint8_t>> cdbs;
     std::vector<std::string> strings;
     std::function<void()> onReadCd;
+    std::function<bool(uint32_t lba)> failRead;  // true: READ CD of that sector fails
+    const std::function<void()> onCall;
+    std::function<void()> onGone;
     int devices = 1;  // CD-ROM devices at adapter 0, targets 0..devices-1, LUN 0
 
 protected:
@@ -82,12 +90,23 @@ protected:
     }
     bool DoScsi(const uint8_t* cdb, uint32_t cdbLength, uint8_t* data, uint32_t length,
                 platform::ScsiResult& result) override {
+        Called();
         cdbs.emplace_back(cdb, cdb + cdbLength);
         if (cdb[0] == 0xBE && onReadCd) onReadCd();
+        const uint32_t lba = uint32_t(cdb[2]) << 24 | uint32_t(cdb[3]) << 16 |
+                             uint32_t(cdb[4]) << 8 | cdb[5];
+        if (cdb[0] == 0xBE && failRead && failRead(lba)) {
+            result.sense[2] = 3;  // medium error
+            return false;
+        }
         return m_pInner->ExecuteScsi(0, 0, 0, cdb, cdbLength, data, length, result);
     }
-    bool DoMediaPresent() override { return Forward("status cdaudio media present wait") == "true"; }
+    bool DoMediaPresent() override {
+        Called();
+        return Forward("status cdaudio media present wait") == "true";
+    }
     bool DoPlay(uint32_t first, uint32_t end) override {
+        Called();
         char text[64];
         if (end != 0) {
             std::snprintf(text, sizeof text, "play cdaudio from %u:0:0:0 to %u:0:0:0", first, end);
@@ -96,12 +115,21 @@ protected:
         }
         return m_pInner->SendString(text, nullptr, 0) == 0;
     }
-    bool DoStop() override { return m_pInner->SendString("stop cdaudio", nullptr, 0) == 0; }
-    std::string DoInstallName() override { return Forward("sysinfo cdaudio installname"); }
+    bool DoStop() override {
+        Called();
+        return m_pInner->SendString("stop cdaudio", nullptr, 0) == 0;
+    }
+    std::string DoInstallName() override {
+        Called();
+        return Forward("sysinfo cdaudio installname");
+    }
 
     void OnCommandString(const char* command) override { strings.emplace_back(command); }
 
 private:
+    void Called() {
+        if (onCall) onCall();
+    }
     std::string Forward(const char* command) {
         char reply[256] = {};
         m_pInner->SendString(command, reply, sizeof reply);
@@ -118,6 +146,11 @@ protected:
                               kCr2 = CCdBlock::kCr2, kCr3 = CCdBlock::kCr3, kCr4 = CCdBlock::kCr4;
 
     void SetUp() override { WriteImage(); }
+    // The image Build opens, in the scratch folder.
+    std::string imageName = "disc.cue";
+    // Given to the recording drive: runs at the start of each of its drive operations, and
+    // when it is destroyed.
+    std::function<void()> onDriveCall, onDriveGone;
     void TearDown() override {
         cd.reset();
         platform::SetCdHostOptions(platform::CdHostOptions());
@@ -131,14 +164,15 @@ protected:
     // the disc can be reported.
     void Build(bool thread = false, uint32_t pollMs = 500, Variant variant = Variant::V06) {
         platform::CdHostOptions o;
-        const std::string cue = dir.File("disc.cue");
+        const std::string cue = dir.File(imageName);
         o.factory = [this, cue]() -> std::unique_ptr<platform::CCdHostDrive> {
             std::string error;
             auto image = platform::CCdImageDrive::Open(cue, error);
             EXPECT_TRUE(image) << error;
             if (!image) return nullptr;
             this->image = image.get();
-            auto rec = std::make_unique<CRecordingCdDrive>(std::move(image));
+            auto rec = std::make_unique<CRecordingCdDrive>(std::move(image), onDriveCall);
+            rec->onGone = onDriveGone;
             this->rec = rec.get();
             return rec;
         };

@@ -1,8 +1,11 @@
 // Disc images as host input: what opens, what is refused with a reason, the environment
 // variable that picks one, and a fuzz of CUE sheets and truncated images.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 
@@ -47,7 +50,6 @@ TEST(CdImage, RefusedImagesGiveAReason) {
         {"lone.bin", "", "no CUE sheet beside"},
         {"unknown.cue", TestDisc::Cue() + "BOGUS 1\n", "unknown command"},
         {"nofile.cue", TestDisc::Cue("gone.bin"), "no readable regular file"},
-        {"other.cue", TestDisc::Cue("disc.bin"), "the one named like the sheet"},
         {"fifo.cue", TestDisc::Cue("pipe.bin"), "no readable regular file"},
         {"dirfile.cue", TestDisc::Cue("folder.cue"), "no readable regular file"},
         {"order.cue", "FILE \"disc.bin\" BINARY\nTRACK 02 AUDIO\nINDEX 01 00:00:00\n",
@@ -57,8 +59,19 @@ TEST(CdImage, RefusedImagesGiveAReason) {
          "bad INDEX"},
         {"quote.cue", "FILE \"disc.bin BINARY\n", "unclosed quote"},
         {"huge.cue", std::string(70000, ' '), "larger than 64 KB"},
+        {"long.cue", "REM " + std::string(600, 'x') + "\n" + TestDisc::Cue(),
+         "line 1 of the CUE sheet: line too long"},
+        {"ctrl.cue", TestDisc::Cue() + "REM \x07\n", "line 6 of the CUE sheet: control character"},
         {"short.cue", TestDisc::Cue("short.bin"), "lead-out"},
-        {"disc.cue", TestDisc::Cue() + "FILE \"disc.bin\" BINARY\n", "one BIN file"},
+        {"trailing.cue", TestDisc::Cue() + "FILE \"disc.bin\" BINARY\n",
+         "the last FILE of the CUE sheet has no track"},
+        {"notrack.cue",
+         "FILE disc.bin BINARY\nFILE disc.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n",
+         "line 2 of the CUE sheet: FILE without a track"},
+        {"backwards.cue", "FILE disc.bin BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:10\n"
+         "TRACK 02 AUDIO\nINDEX 01 00:00:05\n", "track positions are malformed"},
+        {"gap.cue", "FILE disc.bin BINARY\nTRACK 01 MODE1/2352\nPREGAP 00:00\nINDEX 01 00:00:00\n",
+         "line 3 of the CUE sheet: bad gap"},
     };
     for (const auto& r : rows) {
         if (!r.cue.empty()) WriteText(dir, r.name, r.cue);
@@ -118,10 +131,11 @@ TEST(CdImage, EnvironmentVariablePicksTheImage) {
 }
 
 // Opens an image and reads its TOC, sectors at its start, middle and end, and past the end.
-void Exercise(const std::string& path, bool* opened = nullptr) {
+void Exercise(const std::string& path, bool* opened = nullptr, std::string* reason = nullptr) {
     std::string error;
     auto d = CCdImageDrive::Open(path, error);
     if (opened != nullptr) *opened = d != nullptr;
+    if (reason != nullptr) *reason = error;
     if (!d) {
         EXPECT_FALSE(error.empty());
         return;
@@ -136,6 +150,42 @@ void Exercise(const std::string& path, bool* opened = nullptr) {
     for (uint32_t lba : {0u, end / 2, end - 1, end, end + 1}) ReadSector(*d, lba, data);
 }
 
+// Files past 4 GB (sparse here): offsets are 64-bit, and a second file starts after the first.
+TEST(CdImage, FilesPastFourGigabytes) {
+    CScratchDir dir;
+    constexpr uint32_t kSectors = 2300010;  // 5.4 GB of 2,352-byte sectors
+    constexpr uint32_t kMarked = kSectors - 5;
+    {
+        const int fd = ::open(dir.File("big.bin").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, off_t(uint64_t(kSectors) * 2352)), 0);
+        uint8_t sector[2352] = {};  // Mode 1: the user data after 16 bytes of sync and header
+        for (uint32_t i = 0; i < 2048; ++i) sector[16 + i] = SectorByte(kMarked, i);
+        ASSERT_EQ(::pwrite(fd, sector, 2352, off_t(uint64_t(kMarked) * 2352)), 2352);
+        ::close(fd);
+    }
+    dir.Write("audio.bin", TestDisc::Bin(0, 3));
+    WriteText(dir, "big.cue",
+              "FILE big.bin BINARY\n TRACK 01 MODE1/2352\n  INDEX 01 00:00:00\n"
+              "FILE audio.bin BINARY\n TRACK 02 AUDIO\n  INDEX 01 00:00:00\n");
+    std::string error;
+    auto d = CCdImageDrive::Open(dir.File("big.cue"), error);
+    ASSERT_TRUE(d) << error;
+    uint8_t toc[804] = {}, data[2352] = {};
+    ASSERT_TRUE(ReadToc(*d, toc));
+    auto lba = [&](int descriptor) {
+        const uint8_t* p = toc + 4 + 8 * descriptor + 4;
+        return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+    };
+    EXPECT_EQ(lba(1), kSectors);
+    EXPECT_EQ(lba(2), kSectors + 3);
+    ASSERT_TRUE(ReadSector(*d, kMarked, data));
+    EXPECT_EQ(data[3], uint8_t(kMarked));
+    EXPECT_EQ(data[100], SectorByte(kMarked, 100));
+    ASSERT_TRUE(ReadSector(*d, kSectors + 1, data));
+    EXPECT_EQ(data[7], SectorByte(1, 7));  // the audio file's second sector
+}
+
 TEST(CdImage, FuzzedSheetsAndTruncatedImages) {
     CScratchDir dir;
     dir.Write("fuzz.bin", TestDisc::Bin(20, 6));
@@ -147,16 +197,60 @@ TEST(CdImage, FuzzedSheetsAndTruncatedImages) {
         "  INDEX 01 00:00:20\n",
         "FILE \"fuzz.bin\" BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\nTRACK 02 AUDIO\n"
         "INDEX 00 00:00:10\nINDEX 01 00:00:20\n",
+        "\xEF\xBB\xBF" "FILE fuzz.bin BINARY\r\n TRACK 01 MODE1/2352\r\n  INDEX 01 00:00:00\r\n"
+        "  POSTGAP 00:00:02\r\nFILE fuzz2.bin MOTOROLA\r\n TRACK 02 AUDIO\r\n  PREGAP 00:00:01\r\n"
+        "  INDEX 01 00:00:00\r\n",
+    };
+    dir.Write("fuzz2.bin", TestDisc::Bin(0, 5));
+    // Whole-line edits keep most sheets well formed, so that they reach libcue and the layout.
+    const char* const modes[] = {"AUDIO", "MODE1/2048", "MODE1/2352", "MODE2/2336", "MODE2/2352"};
+    auto randomLine = [&](std::mt19937& r) -> std::string {
+        char msf[16];
+        std::snprintf(msf, sizeof msf, "%02u:%02u:%02u", unsigned(r() % 2), unsigned(r() % 60),
+                      unsigned(r() % 75));
+        switch (r() % 6) {
+        case 0: return r() % 2 ? "FILE fuzz.bin BINARY" : "FILE \"fuzz2.bin\" MOTOROLA";
+        case 1: return "TRACK 0" + std::to_string(1 + r() % 4) + " " + modes[r() % 5];
+        case 2: return "INDEX 0" + std::to_string(r() % 3) + " " + msf;
+        case 3: return std::string(r() % 2 ? "PREGAP " : "POSTGAP ") + msf;
+        case 4: return "FLAGS DCP";
+        default: return "INDEX 01 " + std::string(msf);
+        }
     };
     const std::string alphabet = "0123456789:\" \n\r\tAFILETRACKINDEXMODE/2352BINARY\x01\xFF-";
     std::mt19937 rng(18);
     auto pick = [&](size_t n) { return n == 0 ? 0 : size_t(rng() % n); };
     const auto stop = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    int opened = 0, sheets = 0;
+    // Where each mutated sheet ends: refused by our line check, by libcue, by the layout of its
+    // files, or opened.
+    int opened = 0, sheets = 0, byCheck = 0, byLibcue = 0, lineParsed = 0;
     for (; sheets < 3000 && std::chrono::steady_clock::now() < stop; ++sheets) {
         std::string s = seeds[pick(seeds.size())];
         const int edits = 1 + int(pick(4));
-        for (int e = 0; e < edits && !s.empty(); ++e) {
+        if (sheets % 2 == 1) {
+            std::vector<std::string> lines;
+            for (size_t at = 0; at < s.size();) {
+                const size_t end = std::min(s.find('\n', at), s.size());
+                lines.push_back(s.substr(at, end - at));
+                at = end + 1;
+            }
+            for (int e = 0; e < edits; ++e) {
+                const size_t at = pick(lines.size() + 1);
+                const int op = int(pick(4));
+                if (op == 3) {
+                    lines.insert(lines.begin() + long(at), randomLine(rng));
+                } else if (at < lines.size() && op == 0) {
+                    lines.erase(lines.begin() + long(at));
+                } else if (at < lines.size() && op == 1) {
+                    lines.insert(lines.begin() + long(at), lines[at]);
+                } else if (at < lines.size()) {
+                    std::swap(lines[at], lines[pick(lines.size())]);
+                }
+            }
+            s.clear();
+            for (const std::string& line : lines) s += line + "\n";
+        }
+        for (int e = 0; e < edits && !s.empty() && sheets % 2 == 0; ++e) {
             const size_t at = pick(s.size());
             switch (pick(5)) {
             case 0: s[at] = alphabet[pick(alphabet.size())]; break;
@@ -168,9 +262,25 @@ TEST(CdImage, FuzzedSheetsAndTruncatedImages) {
         }
         WriteText(dir, "fuzz.cue", s);
         bool ok = false;
-        ASSERT_NO_FATAL_FAILURE(Exercise(dir.File("fuzz.cue"), &ok));
+        std::string reason;
+        ASSERT_NO_FATAL_FAILURE(Exercise(dir.File("fuzz.cue"), &ok, &reason));
         opened += ok;
+        if (reason.starts_with("line ") || reason.starts_with("the CUE sheet holds no") ||
+            reason.starts_with("the last ")) {
+            ++byCheck;
+        } else if (reason == "the CUE sheet cannot be parsed") {
+            ++byLibcue;
+        } else if (sheets % 2 == 1) {
+            ++lineParsed;
+        }
     }
+    const int parsed = sheets - byCheck - byLibcue;
+    std::printf("CUE fuzz: %d sheets; %d refused by the line check, %d by libcue; %d (%d%%) "
+                "parsed, %d of them opened; of the line-edited half %d parsed\n",
+                sheets, byCheck, byLibcue, parsed, sheets > 0 ? parsed * 100 / sheets : 0, opened,
+                lineParsed);
+    RecordProperty("parsed", parsed);
+    RecordProperty("opened", opened);
     for (std::string seed : seeds) {
         seed.replace(seed.find("fuzz.bin"), 8, "seed.bin");
         WriteText(dir, "seed.cue", seed);

@@ -1,0 +1,206 @@
+// One disc written in the forms users' dumps come in (track modes, several files, pregaps and
+// gaps, a sheet from another editor): each reads, through the CD block's registers, the same TOC
+// and the same sector bytes as the disc written plainly, one BIN of MODE1/2352 and AUDIO tracks.
+#include <algorithm>
+#include <cstring>
+
+#include "cd/cd_fixture.h"
+
+namespace {
+
+// A track of the disc: gap sectors before its INDEX 01 (zeros), then its own sectors.
+struct DiscTrack {
+    bool audio;
+    uint32_t gap;
+    uint32_t sectors;
+};
+
+uint8_t Bcd(uint32_t v) {
+    return uint8_t(v / 10 * 16 + v % 10);
+}
+
+// count sectors from disc LBA lba in the file format of mode; gap sectors carry zeros.
+std::vector<uint8_t> Sectors(const std::string& mode, uint32_t lba, uint32_t count,
+                             bool gap = false) {
+    std::vector<uint8_t> out;
+    for (uint32_t n = 0; n < count; ++n, ++lba) {
+        if (mode == "AUDIO") {
+            for (uint32_t i = 0; i < 2352; ++i) out.push_back(gap ? 0 : SectorByte(lba, i));
+            continue;
+        }
+        std::vector<uint8_t> head;
+        if (mode.ends_with("/2352")) {
+            head = {0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0};
+            const uint32_t fad = lba + 150;
+            head.insert(head.end(), {Bcd(fad / 4500), Bcd(fad / 75 % 60), Bcd(fad % 75),
+                                     uint8_t(mode.starts_with("MODE1") ? 1 : 2)});
+        }
+        if (mode.starts_with("MODE2")) head.insert(head.end(), {0, 0, 8, 0, 0, 0, 8, 0});
+        out.insert(out.end(), head.begin(), head.end());
+        for (uint32_t i = 0; i < 2048; ++i) out.push_back(gap ? 0 : SectorByte(lba, i));
+        const size_t tail = mode == "MODE1/2048" ? 0 : mode == "MODE1/2352" ? 288 : 280;
+        out.insert(out.end(), tail, 0xEC);  // EDC/ECC: not part of what is read
+    }
+    return out;
+}
+
+std::string Msf(uint32_t frames) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%02u:%02u:%02u", frames / 4500, frames / 75 % 60,
+                  frames % 75);
+    return text;
+}
+
+struct Form {
+    const char* what;
+    std::vector<DiscTrack> disc;
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
+    std::string sheetName;
+    std::string sheet;
+};
+
+// The disc as one BIN of MODE1/2352 and AUDIO sectors, its gaps written out as zero sectors.
+void WritePlain(const CScratchDir& dir, const std::vector<DiscTrack>& disc) {
+    std::vector<uint8_t> bin;
+    std::string sheet = "FILE \"plain.bin\" BINARY\n";
+    uint32_t lba = 0;
+    for (size_t t = 0; t < disc.size(); ++t) {
+        const std::string mode = disc[t].audio ? "AUDIO" : "MODE1/2352";
+        const std::vector<uint8_t> gap = Sectors(mode, lba, disc[t].gap, true);
+        bin.insert(bin.end(), gap.begin(), gap.end());
+        lba += disc[t].gap;
+        char line[64];
+        std::snprintf(line, sizeof line, "  TRACK %02zu %s\n    INDEX 01 %s\n", t + 1, mode.c_str(),
+                      Msf(lba).c_str());
+        sheet += line;
+        const std::vector<uint8_t> own = Sectors(mode, lba, disc[t].sectors);
+        bin.insert(bin.end(), own.begin(), own.end());
+        lba += disc[t].sectors;
+    }
+    dir.Write("plain.bin", bin);
+    WriteText(dir, "plain.cue", sheet);
+}
+
+template <typename... Parts>
+std::vector<uint8_t> Join(const Parts&... parts) {
+    std::vector<uint8_t> out;
+    (out.insert(out.end(), parts.begin(), parts.end()), ...);
+    return out;
+}
+
+std::vector<Form> Forms() {
+    const std::vector<DiscTrack> dataAudio = {{false, 0, 20}, {true, 0, 6}, {true, 0, 4}};
+    const std::string plainSheet =
+        "FILE \"Game (Disc 1).bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n"
+        "  TRACK 02 AUDIO\n    INDEX 01 00:00:20\n  TRACK 03 AUDIO\n    INDEX 01 00:00:26\n";
+    std::string crlf;
+    for (char c : plainSheet) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    const auto plainBin = Join(Sectors("MODE1/2352", 0, 20), Sectors("AUDIO", 20, 10));
+    std::vector<uint8_t> bigEndian = Sectors("AUDIO", 20, 6);
+    for (size_t i = 0; i + 1 < bigEndian.size(); i += 2) std::swap(bigEndian[i], bigEndian[i + 1]);
+    return {
+        {"a BIN named unlike the sheet",
+         dataAudio,
+         {{"Game (Disc 1).bin", plainBin}},
+         "game.cue",
+         plainSheet},
+        {"a byte-order mark and CRLF line ends",
+         dataAudio,
+         {{"Game (Disc 1).bin", plainBin}},
+         "bom.cue",
+         "\xEF\xBB\xBF" + crlf},
+        {"MODE1/2048: an ISO image in a sheet",
+         {{false, 0, 20}, {true, 0, 6}},
+         {{"game.iso", Sectors("MODE1/2048", 0, 20)}, {"track 2.bin", Sectors("AUDIO", 20, 6)}},
+         "iso.cue",
+         "FILE game.iso BINARY\n TRACK 01 MODE1/2048\n  INDEX 01 00:00:00\n"
+         "FILE \"track 2.bin\" BINARY\n TRACK 02 AUDIO\n  INDEX 01 00:00:00\n"},
+        {"MODE2/2336 and AUDIO in one file",
+         {{false, 0, 20}, {true, 0, 6}},
+         {{"m2.bin", Join(Sectors("MODE2/2336", 0, 20), Sectors("AUDIO", 20, 6))}},
+         "m2.cue",
+         "FILE m2.bin BINARY\n TRACK 01 MODE2/2336\n  INDEX 01 00:00:00\n"
+         " TRACK 02 AUDIO\n  INDEX 01 00:00:20\n"},
+        {"MODE2/2352",
+         {{false, 0, 20}, {true, 0, 6}},
+         {{"xa.bin", Join(Sectors("MODE2/2352", 0, 20), Sectors("AUDIO", 20, 6))}},
+         "xa.cue",
+         "FILE xa.bin BINARY\n TRACK 01 MODE2/2352\n  INDEX 01 00:00:00\n"
+         " TRACK 02 AUDIO\n  INDEX 01 00:00:20\n"},
+        {"a file for each track",
+         dataAudio,
+         {{"t1.bin", Sectors("MODE1/2352", 0, 20)},
+          {"t2.bin", Sectors("AUDIO", 20, 6)},
+          {"t3.bin", Sectors("AUDIO", 26, 4)}},
+         "multi.cue",
+         "FILE t1.bin BINARY\n TRACK 01 MODE1/2352\n  INDEX 01 00:00:00\n"
+         "FILE t2.bin BINARY\n TRACK 02 AUDIO\n  INDEX 01 00:00:00\n"
+         "FILE t3.bin BINARY\n TRACK 03 AUDIO\n  INDEX 01 00:00:00\n"},
+        {"INDEX 00 pregaps inside the files",
+         {{false, 0, 20}, {true, 2, 6}, {true, 3, 4}},
+         {{"p1.bin", Sectors("MODE1/2352", 0, 20)},
+          {"p2.bin", Join(Sectors("AUDIO", 20, 2, true), Sectors("AUDIO", 22, 6))},
+          {"p3.bin", Join(Sectors("AUDIO", 28, 3, true), Sectors("AUDIO", 31, 4))}},
+         "pregap.cue",
+         "FILE p1.bin BINARY\n TRACK 01 MODE1/2352\n  INDEX 01 00:00:00\n"
+         "FILE p2.bin BINARY\n TRACK 02 AUDIO\n  INDEX 00 00:00:00\n  INDEX 01 00:00:02\n"
+         "FILE p3.bin BINARY\n TRACK 03 AUDIO\n  INDEX 00 00:00:00\n  INDEX 01 00:00:03\n"},
+        {"MOTOROLA: big-endian audio samples",
+         {{false, 0, 20}, {true, 0, 6}},
+         {{"data.bin", Sectors("MODE1/2352", 0, 20)}, {"audio.be", bigEndian}},
+         "motorola.cue",
+         "FILE data.bin BINARY\n TRACK 01 MODE1/2352\n  INDEX 01 00:00:00\n"
+         "FILE audio.be MOTOROLA\n TRACK 02 AUDIO\n  INDEX 01 00:00:00\n"},
+        {"PREGAP and POSTGAP outside the file",
+         {{false, 0, 20}, {true, 5, 6}, {true, 0, 4}},
+         {{"gaps.bin", Join(Sectors("MODE1/2352", 0, 20), Sectors("AUDIO", 25, 10))}},
+         "gaps.cue",
+         "FILE gaps.bin BINARY\n TRACK 01 MODE1/2352\n  INDEX 01 00:00:00\n  POSTGAP 00:00:03\n"
+         " TRACK 02 AUDIO\n  PREGAP 00:00:02\n  INDEX 01 00:00:20\n"
+         " TRACK 03 AUDIO\n  INDEX 01 00:00:26\n"},
+    };
+}
+
+class CdFormsTest : public CdBlockTest {
+protected:
+    // The TOC through the data port, the lead-out through GetSessionInfo, and every sector of
+    // the disc at 2,352 bytes a sector through the sector data port.
+    Words ReadDisc(const std::string& sheet) {
+        imageName = sheet;
+        Build();
+        InsertDisc();
+        Words out;
+        Command(0x0200);
+        for (uint32_t i = 0; i < CCdBlock::kTocBytes / 2; ++i)
+            out.push_back(Read(CCdBlock::kDataPort));
+        Command(0x0300);
+        const Words session = Crs();
+        out.insert(out.end(), session.begin(), session.end());
+        const uint32_t leadOutFad = (session[2] & 0xFF) << 16 | session[3];
+        Command(0x6003);
+        Command(0x1000, 150, 0x0080, uint16_t(leadOutFad - 150));
+        for (uint32_t i = 150; i <= leadOutFad; ++i) drive->Pass();
+        Command(0x6300);
+        const size_t words = cd->m_sectorWords.size();
+        EXPECT_EQ(words, (leadOutFad - 150) * 588u) << sheet;
+        for (size_t i = 0; i < words; ++i) out.push_back(Read(CCdBlock::kSectorPort, ACCESS_LONG));
+        cd.reset();
+        return out;
+    }
+};
+
+TEST_F(CdFormsTest, EveryFormReadsAsItsPlainBin) {
+    for (const Form& form : Forms()) {
+        WritePlain(dir, form.disc);
+        for (const auto& [name, bytes] : form.files) dir.Write(name, bytes);
+        WriteText(dir, form.sheetName, form.sheet);
+        const Words plain = ReadDisc("plain.cue");
+        const Words read = ReadDisc(form.sheetName);
+        ASSERT_EQ(read.size(), plain.size()) << form.what;
+        EXPECT_TRUE(read == plain)
+            << form.what << ": first difference at word "
+            << std::mismatch(read.begin(), read.end(), plain.begin()).first - read.begin();
+    }
+}
+
+}  // namespace
