@@ -2,6 +2,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -215,6 +217,39 @@ TEST(Settings, UnreadableOrUncreatableFileLeavesTheDefaultsAndTheFile) {
     }
     EXPECT_EQ(Slurp("KWZ6.ini"), "[VIDEO]\nON=FALSE\n");
     EXPECT_EQ(Mode("KWZ6.ini") & 07777, 0200u);
+}
+
+// On a full disk (no room past the file's present length) a longer text is refused before the file
+// is touched, both when it is written beside and renamed over (one link) and when it is rewritten
+// in place (a hard link); a text that fits is still written, and nothing is left beside.
+TEST(Profile, AFullDiskLeavesTheOldTextWhole) {
+    const std::string old = "[s]\nk=1\n[t]\nkeep=yes\n";
+    for (bool linked : {false, true}) {
+        SCOPED_TRACE(linked ? "hard-linked" : "one link");
+        CScratchDir dir;
+        std::ofstream("KWZ6.ini", std::ios::binary) << old;
+        if (linked) {
+            ASSERT_EQ(link("KWZ6.ini", "other.ini"), 0);
+        }
+        const int longer = WithFileSizeLimit(old.size(), [] {
+            const bool written =
+                platform::WritePrivateProfileString("s", "k", "a longer value", "KWZ6.ini");
+            return written ? 1 : errno == EFBIG ? 0 : 2;
+        });
+        EXPECT_EQ(longer, 0);
+        EXPECT_EQ(Slurp("KWZ6.ini"), old);
+        const int fits = WithFileSizeLimit(old.size(), [] {
+            return platform::WritePrivateProfileString("s", "k", "2", "KWZ6.ini") ? 1 : 0;
+        });
+        EXPECT_EQ(fits, 1);
+        EXPECT_EQ(Slurp("KWZ6.ini"), "[s]\nk=2\n[t]\nkeep=yes\n");
+        if (linked) {
+            EXPECT_EQ(Slurp("other.ini"), "[s]\nk=2\n[t]\nkeep=yes\n");
+        }
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."),
+                                std::filesystem::directory_iterator()),
+                  linked ? 2 : 1);
+    }
 }
 
 }  // namespace
