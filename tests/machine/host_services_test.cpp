@@ -252,4 +252,38 @@ TEST(Profile, AFullDiskLeavesTheOldTextWhole) {
     }
 }
 
+// The options of a WriteSettings that the file could not take are what ReadSettings gives for
+// the rest of the run, until a write succeeds.
+TEST(Settings, OptionsTheFileCouldNotTakeHoldForTheRun) {
+    CScratchDir dir;
+    CSettings defaults;
+    defaults.WriteDefaultSettings();
+    const std::string before = Slurp("KWZ6.ini");
+    ASSERT_EQ(chmod("KWZ6.ini", 0444), 0);
+    CAsUser::Give("KWZ6.ini");
+    CSettings chosen;
+    chosen.ReadSettings();
+    chosen.m_bMsgScu = 1;
+    chosen.m_nAreaCode = 4;
+    {
+        CAsUser user;
+        errno = 0;
+        EXPECT_EQ(chosen.WriteSettings(), 0);
+        EXPECT_EQ(errno, EACCES);
+    }
+    EXPECT_EQ(Slurp("KWZ6.ini"), before);
+    CSettings read;
+    read.ReadSettings();
+    EXPECT_EQ(read.m_bMsgScu, 1);
+    EXPECT_EQ(read.m_nAreaCode, 4);
+    EXPECT_EQ(read.m_fileState, CSettings::FileState::kRead);
+
+    ASSERT_EQ(chmod("KWZ6.ini", 0644), 0);
+    EXPECT_EQ(chosen.WriteSettings(), 1);
+    platform::WritePrivateProfileString("SMPC", "AreaCode", "12", "KWZ6.ini");
+    read.ReadSettings();  // from the file again
+    EXPECT_EQ(read.m_nAreaCode, 12);
+    EXPECT_EQ(read.m_bMsgScu, 1);
+}
+
 }  // namespace
