@@ -273,8 +273,8 @@ int CSaturn::LoadFileToMemory(uint32_t address, const std::string& path, bool se
     if (area == nullptr) {
         std::fclose(f);
         LogPrintf(
-            "Cannot load \"%s\": %08X is in no memory (the BIOS, a chip's registers or a "
-            "hole); nothing was written\r\n",
+            "Cannot load \"%s\": %08X is in no memory (the BIOS, the A-bus, a chip's "
+            "registers or a hole); nothing was written\r\n",
             path.c_str(), address);
         return 0;
     }
