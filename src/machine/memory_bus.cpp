@@ -1,5 +1,6 @@
 #include "machine/memory_bus.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "cd/cd_block.h"
@@ -24,6 +25,32 @@ CMemoryBus::CMemoryBus(CSaturn* saturn)
 }
 
 CMemoryBus::~CMemoryBus() = default;
+
+// In address order. The decoder's windows may be larger than the block behind them (Work RAM-H
+// at 0x06000000, the VDP2 colour RAM) or, for the backup RAM, than the file.
+const BusMemoryArea bus_memory_areas[kBusMemoryAreaCount] = {
+    {0x00180000, CBackUpRam::kCreatedSize, "backup RAM"},
+    {0x00200000, 0x100000, "Work RAM-L"},
+    {0x05900000, 0x100000, "Work RAM-H (second window)"},
+    {0x05A00000, CScsp::kSize, "sound memory"},
+    {0x05C00000, CVdp1::kVramSize, "VDP1 VRAM"},
+    {0x05C80000, CVdp1::kFrameBufferSize, "VDP1 frame buffer"},
+    {0x05E00000, std::min<uint32_t>(0x100000, CVdp2::kVramSize), "VDP2 VRAM"},
+    {0x05F00000, std::min<uint32_t>(0x80000, CVdp2::kCramSize), "VDP2 colour RAM"},
+    {0x06000000, CMemoryBus::kWorkRamHSize, "Work RAM-H"},
+};
+
+const BusMemoryArea* bus_find_memory_area(uint32_t address, uint32_t* room) {
+    if ((address >> 27) != 0 && (address >> 27) != 4) return nullptr;
+    const uint32_t a = address & 0x07FFFFFF;
+    for (const BusMemoryArea& area : bus_memory_areas) {
+        if (a >= area.first && a - area.first < area.size) {
+            if (room != nullptr) *room = area.size - (a - area.first);
+            return &area;
+        }
+    }
+    return nullptr;
+}
 
 void bus_store_bios_byte(CMemoryBus& bus, uint32_t offset, uint8_t value) {
     if (offset < CMemoryBus::kBiosSize) bus.m_abBios[offset] = value;

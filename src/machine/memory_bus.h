@@ -57,6 +57,22 @@ inline void bus_write(CMemoryBus& bus, uint32_t address, uint32_t value, AccessS
     bus_write_slow(bus, address, value, size);
 }
 
+// The memories of the address space as the decoder above reaches them, each from its first
+// address for as many bytes as its block holds: Work RAM-H (and its second window), Work RAM-L,
+// the backup RAM (the 64 KB of the file Power On makes), the sound memory, and the VDP1 and VDP2
+// memories. Each answers at its address in 0x00000000-0x07FFFFFF and at the same address with
+// bit 29 set. Everything else is the BIOS, a chip's registers (MINIT and SINIT among them), the
+// A-bus or a hole.
+struct BusMemoryArea {
+    uint32_t first;
+    uint32_t size;
+    const char* name;
+};
+inline constexpr int kBusMemoryAreaCount = 9;
+extern const BusMemoryArea bus_memory_areas[kBusMemoryAreaCount];
+// The memory area that holds address for writes, or null; room is what is left of it from there.
+const BusMemoryArea* bus_find_memory_area(uint32_t address, uint32_t* room);
+
 void bus_store_bios_byte(CMemoryBus& bus, uint32_t offset, uint8_t value);
 uint32_t bus_read_onchip(CMemoryBus& bus, uint32_t offset, AccessSize size);
 void bus_write_onchip(CMemoryBus& bus, uint32_t offset, uint32_t value, AccessSize size);

@@ -1,9 +1,5 @@
 #include "machine/saturn.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -262,27 +258,45 @@ bool CSaturn::ParkLoop(std::unique_lock<std::mutex>& park) {
     });
 }
 
-namespace {
-// Opens only a regular file, without blocking on a pipe; null when it is none or cannot be opened.
-FILE* OpenRegularFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return nullptr;
-    }
-    FILE* f = ::fdopen(fd, "rb");
-    if (f == nullptr) ::close(fd);
-    return f;
-}
-}  // namespace
-
 int CSaturn::LoadFileToMemory(uint32_t address, const std::string& path, bool setAsPC) {
     if (path.empty() || !IsPoweredOn()) return 0;
-    FILE* f = OpenRegularFile(path);
+    // Only a regular file, never waited on.
+    FILE* f = platform::OpenRegularFile(path, "rb");
     if (f == nullptr) {
         LogPrintf("Cannot open selected file \"%s\"\r\n", path.c_str());
+        return 0;
+    }
+    // A load stays inside the memory that holds its start: it never reaches a chip's registers
+    // or a second area, and is refused whole before anything is written.
+    uint32_t room = 0;
+    const BusMemoryArea* area = bus_find_memory_area(address, &room);
+    if (area == nullptr) {
+        std::fclose(f);
+        LogPrintf(
+            "Cannot load \"%s\": %08X is in no memory (the BIOS, the A-bus, a chip's "
+            "registers or a hole); nothing was written\r\n",
+            path.c_str(), address);
+        return 0;
+    }
+    const int64_t size = platform::FileSize(f);
+    std::vector<uint8_t> bytes;
+    bool failed = false;
+    if (size <= int64_t(room)) {
+        bytes.resize(size_t(room) + 1);  // one byte more tells a file that grew meanwhile
+        bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
+        failed = std::ferror(f) != 0;
+    }
+    std::fclose(f);
+    if (failed) {
+        LogPrintf("Cannot read selected file \"%s\"; nothing was written\r\n", path.c_str());
+        return 0;
+    }
+    if (size > int64_t(room) || bytes.size() > room) {
+        LogPrintf(
+            "Cannot load \"%s\": the file is %lld bytes, but %s has room for %u bytes from "
+            "%08X; nothing was written\r\n",
+            path.c_str(), static_cast<long long>(std::max<int64_t>(size, int64_t(bytes.size()))),
+            area->name, room, address);
         return 0;
     }
     LogPrintf("File: [%s]\r\n", path.c_str());
@@ -294,20 +308,15 @@ int CSaturn::LoadFileToMemory(uint32_t address, const std::string& path, bool se
                   m_nParkTimeoutMs);
         if (park.owns_lock()) park.unlock();
         if (!wasPaused) Go();
-        std::fclose(f);
         return 0;
     }
     {
         // The paused loop serves the memory window's reads; none may meet the writes.
         std::lock_guard<std::mutex> reads(m_memoryReadLock);
-        uint8_t chunk[65536];
-        uint32_t at = address;
-        size_t got;
-        while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
-            for (size_t i = 0; i < got; ++i) bus_write(*m_pBus, at++, chunk[i], ACCESS_BYTE);
+        for (size_t i = 0; i < bytes.size(); ++i) {
+            bus_write(*m_pBus, address + uint32_t(i), bytes[i], ACCESS_BYTE);
         }
     }
-    std::fclose(f);
     if (setAsPC) {
         sh2_start_at_address(*m_pMasterSh2, address);
         sh2_power_on_reset(*m_pSlaveSh2);

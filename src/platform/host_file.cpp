@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -48,6 +49,53 @@ FILE* CreateNewFile(const std::string& path, const char* mode) {
     const int fd = open(path.c_str(), access | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd < 0) return nullptr;
     return Stream(fd, mode);
+}
+
+bool WriteFully(int fd, const void* data, size_t size) {
+    const char* p = static_cast<const char*>(data);
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = write(fd, p + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = ENOSPC;
+            return false;
+        }
+        done += size_t(n);
+    }
+    return true;
+}
+
+bool CreateWholeFile(const std::string& path, const void* data, size_t size) {
+    static std::atomic<unsigned> serial{0};
+    std::string beside;
+    int fd = -1;
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+        beside = path + ".new-" + std::to_string(getpid()) + "-" + std::to_string(serial++);
+        fd = open(beside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) return false;
+    }
+    if (fd < 0) return false;
+    bool whole = WriteFully(fd, data, size) && fsync(fd) == 0;
+    int error = errno;
+    if (close(fd) != 0 && whole) {
+        whole = false;
+        error = errno;
+    }
+    // A link takes the name only where nothing is; the name beside goes in every case.
+    if (whole && link(beside.c_str(), path.c_str()) != 0) {
+        error = errno;
+        whole = false;
+        // A file system without links: a rename that never replaces.
+        if (error == EPERM || error == EOPNOTSUPP) {
+            whole =
+                renameat2(AT_FDCWD, beside.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0;
+            error = errno;
+        }
+    }
+    unlink(beside.c_str());
+    errno = error;
+    return whole;
 }
 
 int64_t FileSize(FILE* file) {

@@ -14,6 +14,12 @@ FILE* OpenRegularFile(const std::string& path, const char* mode);
 // Creates path only when nothing is there (exclusive create) and opens it with a writing stream
 // mode ("wb", "w+b"). Null on failure with errno set (EEXIST when something is there).
 FILE* CreateNewFile(const std::string& path, const char* mode);
+// Makes path hold exactly the given bytes, or leaves nothing: the bytes are written to a new file
+// beside it, which takes the name only when the whole of them reached the disk and nothing is
+// there yet. False on failure with errno set (EEXIST when something is there); no file is left.
+bool CreateWholeFile(const std::string& path, const void* data, size_t size);
+// Writes all bytes to the descriptor, going on after short writes. False on failure (errno set).
+bool WriteFully(int fd, const void* data, size_t size);
 // Size of the open file as the file system gives it, or -1.
 int64_t FileSize(FILE* file);
 // The current directory, for messages ("?" when it cannot be found).

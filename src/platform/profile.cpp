@@ -56,25 +56,37 @@ FileRead ReadLines(const std::string& file, std::vector<std::string>& lines) {
     return FileRead::kRead;
 }
 
-bool WriteAll(int fd, const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += size_t(n);
-    }
-    return true;
+bool WriteAndClose(int fd, const std::string& text) {
+    const bool written = WriteFully(fd, text.data(), text.size());
+    const int error = errno;
+    if (close(fd) != 0) return false;
+    errno = error;
+    return written;
 }
 
-bool WriteAndClose(int fd, const std::string& text) {
-    const bool written = WriteAll(fd, text);
-    return close(fd) == 0 && written;
+// Rewrites an open file in place with the text. The new length is reserved first, so a disk that
+// cannot hold it refuses before a byte changes and the old text stays whole.
+bool RewriteInPlace(int fd, const std::string& text) {
+    if (!text.empty()) {
+        const int reserved = posix_fallocate(fd, 0, off_t(text.size()));
+        if (reserved != 0) {
+            close(fd);
+            errno = reserved;
+            return false;
+        }
+    }
+    const bool written =
+        WriteFully(fd, text.data(), text.size()) && ftruncate(fd, off_t(text.size())) == 0;
+    const int error = errno;
+    if (close(fd) != 0) return false;
+    errno = error;
+    return written;
 }
 
 // Writes the whole text over an existing file. Beside it and renamed over it (all or nothing)
 // when the new file would be the same file to its user: same owner, group and mode, one link, and
-// the link target (not the link) replaced. Otherwise in place, keeping all the file is.
+// the link target (not the link) replaced. Otherwise in place, keeping all the file is, once the
+// room for the new text is reserved.
 bool ReplaceText(const std::string& file, const std::string& text) {
     std::error_code ec;
     const std::string target = std::filesystem::canonical(file, ec).string();
@@ -97,22 +109,16 @@ bool ReplaceText(const std::string& file, const std::string& text) {
             if (WriteAndClose(fd, text) && std::rename(temp.c_str(), target.c_str()) == 0) {
                 return true;
             }
+            const int error = errno;
             std::remove(temp.c_str());
+            errno = error;
             return false;
         }
         close(fd);
         std::remove(temp.c_str());
     }
-    const int in = open(target.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
-    return in >= 0 && WriteAndClose(in, text);
-}
-
-bool CreateText(const std::string& file, const std::string& text) {
-    const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
-    if (fd < 0) return false;
-    if (WriteAndClose(fd, text)) return true;
-    std::remove(file.c_str());
-    return false;
+    const int in = open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    return in >= 0 && RewriteInPlace(in, text);
 }
 
 // "[name]" lines open sections; returns the trimmed name or false.
@@ -211,7 +217,8 @@ bool WritePrivateProfileString(const std::string& section, const std::string& ke
 
     std::string text;
     for (const std::string& line : lines) text += line + '\n';
-    return read == FileRead::kMissing ? CreateText(file, text) : ReplaceText(file, text);
+    return read == FileRead::kMissing ? CreateWholeFile(file, text.data(), text.size())
+                                      : ReplaceText(file, text);
 }
 
 }  // namespace platform

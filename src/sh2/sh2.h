@@ -103,7 +103,8 @@ void sh2_disassemble(CSh2& cpu, uint32_t address);
 // the instruction's address, for PC-relative operands.
 void sh2_format_instruction_string(CSh2& cpu, uint32_t opcode, char* text, uint32_t pc);
 
-// Interrupt controller: append a request (vector, level) to the pending list.
+// Interrupt controller: add a request (vector, level) to the pending list, unless that same
+// request is pending already.
 void sh2_intc_request(CSh2Intc* intc, uint8_t vector, uint8_t level);
 void sh2_intc_clear_pending(CSh2Intc* intc);
 

@@ -16,6 +16,11 @@ void sh2_intc_request(CSh2Intc* intc, uint8_t vector, uint8_t level) {
     auto& list = intc->m_pending;
     auto pos = list.end();
     while (pos != list.begin() && std::prev(pos)->level < level) --pos;
+    // A source is a flag, not a queue: one that is already pending is not added again, however
+    // often it fires before it is taken. Its equals in level lie just before pos.
+    for (auto it = pos; it != list.begin() && std::prev(it)->level == level; --it) {
+        if (std::prev(it)->vector == vector) return;
+    }
     list.insert(pos, Sh2InterruptRequest{vector, level});
     intc->m_pCpu->m_bIntPending = 1;
 }

@@ -21,7 +21,8 @@ public:
 
     CMemoryBus* m_pBus;
     CSh2* m_pCpu;
-    // Kept ordered by level, highest first; equal levels in order of arrival.
+    // Kept ordered by level, highest first; equal levels in order of arrival. A vector and level
+    // pending already are not added again, so the list holds each source at most once.
     std::list<Sh2InterruptRequest> m_pending;
 };
 

@@ -22,6 +22,8 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <cerrno>
+#include <cstring>
 #include <exception>
 #include <string>
 
@@ -596,7 +598,27 @@ void CMainFrame::OnOptions() {
     CTamarackPSheet sheet(QStringLiteral("Opstions"), this, 0);
     sheet.AddPages();
     if (sheet.exec() != QDialog::Accepted) return;
-    sheet.m_pSettings->WriteSettings();
+    if (sheet.m_pSettings->WriteSettings() == 0) {
+        // The options still hold for this run: the settings record keeps them.
+        const std::string reason = std::strerror(errno);
+        const std::string file =
+            QDir::current()
+                .absoluteFilePath(QString::fromLocal8Bit(CSettings::FileName().c_str()))
+                .toLocal8Bit()
+                .toStdString();
+        LogPrintf(
+            "Cannot write the settings file \"%s\" (%s): the options hold until the "
+            "program ends\r\n",
+            file.c_str(), reason.c_str());
+        QMessageBox box(
+            QMessageBox::Warning, windowTitle(),
+            QStringLiteral("Cannot write the settings file \"%1\" (%2).\nThe options "
+                           "hold until the program ends.")
+                .arg(QString::fromLocal8Bit(file.c_str()), QString::fromLocal8Bit(reason.c_str())),
+            QMessageBox::Ok, this);
+        box.setObjectName(QStringLiteral("SettingsNotWrittenBox"));
+        box.exec();
+    }
     // A power transition never runs inside the sheet, so the machine is whole here.
     if (m_pSaturn != nullptr) m_pSaturn->ReloadSettings();
     if (m_pD3DWnd != nullptr) ui::LoadDisplayVideoSettings(m_pD3DWnd);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "machine/backup_ram.h"
 #include "sound/scsp.h"
 #include "vdp1/vdp1.h"
@@ -157,6 +159,54 @@ TEST(BackupRam, ExistingFileIsUsedUnchangedAndMissingDirectoryDegradesQuietly) {
     CBackUpRam none("no/such/dir/bakup.ram");
     EXPECT_EQ(backup_read(&none, nullptr, 0, ACCESS_BYTE), 0u);
     backup_write(&none, nullptr, 0, 1, ACCESS_BYTE);
+}
+
+// On a disk without room for it (57,344 bytes) the file is made whole or not at all: nothing is
+// left, not even beside it; with room, the next Power On makes all 65,536 bytes.
+TEST(BackupRam, AFileIsCreatedWholeOrNotAtAll) {
+    CScratchDir dir;
+    const int result = WithFileSizeLimit(57344, [] {
+        CRecordingHost host;
+        CBackUpRam ram("bakup.ram");
+        const bool said = host.CountContaining(
+                              "Cannot create backup RAM file \"bakup.ram\" (File too large)") == 1;
+        return (ram.m_pFile == nullptr ? 0 : 1) | (said ? 0 : 2);
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
+    {
+        CBackUpRam ram("bakup.ram");
+        EXPECT_NE(ram.m_pFile, nullptr);
+    }
+    EXPECT_EQ(dir.Read("bakup.ram").size(), 65536u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()),
+                            std::filesystem::directory_iterator()),
+              1);
+}
+
+// Writes that cannot reach the disk (past the end, with no room to lengthen the file) are logged
+// once per Power On; a write inside the file still lands after one failed.
+TEST(BackupRam, AWriteThatCannotReachTheDiskIsLoggedOncePerPowerOn) {
+    CScratchDir dir;
+    { CBackUpRam made("bakup.ram"); }
+    const int lines = WithFileSizeLimit(65536, [] {
+        CRecordingHost host;
+        for (int powerOn = 0; powerOn < 2; ++powerOn) {
+            CBackUpRam ram("bakup.ram");
+            backup_write(&ram, nullptr, 0x10000, 0x12, ACCESS_BYTE);
+            backup_write(&ram, nullptr, 0x10001, 0x1234, ACCESS_WORD);
+            backup_write(&ram, nullptr, 0x81 + powerOn * 2, 0x5A, ACCESS_BYTE);
+            backup_write(&ram, nullptr, 0x20000, 0x12345678, ACCESS_LONG);
+        }
+        return int(
+            host.CountContaining("Cannot write backup RAM file \"bakup.ram\" (File too "
+                                 "large): saves are not kept\r\n"));
+    });
+    EXPECT_EQ(lines, 2);
+    const std::vector<uint8_t> file = dir.Read("bakup.ram");
+    ASSERT_EQ(file.size(), 65536u);
+    EXPECT_EQ(file[0x81], 0x5A);
+    EXPECT_EQ(file[0x83], 0x5A);
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 #include <sys/syscall.h>
 
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <thread>
@@ -265,6 +267,73 @@ TEST(ProcessPriority, RaiseReachesEveryThreadAndRestoreGivesTheOldValueBack) {
     }
     changed.notify_all();
     other.join();
+}
+
+// On a full disk (no room past the file's present length) a longer text is refused before the file
+// is touched, both when it is written beside and renamed over (one link) and when it is rewritten
+// in place (a hard link); a text that fits is still written, and nothing is left beside.
+TEST(Profile, AFullDiskLeavesTheOldTextWhole) {
+    const std::string old = "[s]\nk=1\n[t]\nkeep=yes\n";
+    for (bool linked : {false, true}) {
+        SCOPED_TRACE(linked ? "hard-linked" : "one link");
+        CScratchDir dir;
+        std::ofstream("KWZ6.ini", std::ios::binary) << old;
+        if (linked) {
+            ASSERT_EQ(link("KWZ6.ini", "other.ini"), 0);
+        }
+        const int longer = WithFileSizeLimit(old.size(), [] {
+            const bool written =
+                platform::WritePrivateProfileString("s", "k", "a longer value", "KWZ6.ini");
+            return written ? 1 : errno == EFBIG ? 0 : 2;
+        });
+        EXPECT_EQ(longer, 0);
+        EXPECT_EQ(Slurp("KWZ6.ini"), old);
+        const int fits = WithFileSizeLimit(old.size(), [] {
+            return platform::WritePrivateProfileString("s", "k", "2", "KWZ6.ini") ? 1 : 0;
+        });
+        EXPECT_EQ(fits, 1);
+        EXPECT_EQ(Slurp("KWZ6.ini"), "[s]\nk=2\n[t]\nkeep=yes\n");
+        if (linked) {
+            EXPECT_EQ(Slurp("other.ini"), "[s]\nk=2\n[t]\nkeep=yes\n");
+        }
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."),
+                                std::filesystem::directory_iterator()),
+                  linked ? 2 : 1);
+    }
+}
+
+// The options of a WriteSettings that the file could not take are what ReadSettings gives for
+// the rest of the run, until a write succeeds.
+TEST(Settings, OptionsTheFileCouldNotTakeHoldForTheRun) {
+    CScratchDir dir;
+    CSettings defaults;
+    defaults.WriteDefaultSettings();
+    const std::string before = Slurp("KWZ6.ini");
+    ASSERT_EQ(chmod("KWZ6.ini", 0444), 0);
+    CAsUser::Give("KWZ6.ini");
+    CSettings chosen;
+    chosen.ReadSettings();
+    chosen.m_bMsgScu = 1;
+    chosen.m_nAreaCode = 4;
+    {
+        CAsUser user;
+        errno = 0;
+        EXPECT_EQ(chosen.WriteSettings(), 0);
+        EXPECT_EQ(errno, EACCES);
+    }
+    EXPECT_EQ(Slurp("KWZ6.ini"), before);
+    CSettings read;
+    read.ReadSettings();
+    EXPECT_EQ(read.m_bMsgScu, 1);
+    EXPECT_EQ(read.m_nAreaCode, 4);
+    EXPECT_EQ(read.m_fileState, CSettings::FileState::kRead);
+
+    ASSERT_EQ(chmod("KWZ6.ini", 0644), 0);
+    EXPECT_EQ(chosen.WriteSettings(), 1);
+    platform::WritePrivateProfileString("SMPC", "AreaCode", "12", "KWZ6.ini");
+    read.ReadSettings();  // from the file again
+    EXPECT_EQ(read.m_nAreaCode, 12);
+    EXPECT_EQ(read.m_bMsgScu, 1);
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 #include <sys/stat.h>
 
 #include <condition_variable>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <mutex>
 
@@ -88,6 +91,82 @@ TEST(LoadToMemory, WhatCannotBeOpenedIsRefusedAndChangesNothing) {
     f.host.Clear();
     EXPECT_EQ(f.m.LoadFileToMemory(kStart, "", true), 0);
     EXPECT_TRUE(f.host.Lines().empty());
+}
+
+// Every memory area takes a file up to its last byte (also through the bit-29 window) with no
+// line but "File: [%s]"; a file one byte longer is refused whole with one line.
+TEST(LoadToMemory, AFileFillsItsAreaToTheEndAndOneByteMoreIsRefusedWhole) {
+    MachineFixture f(Variant::V03);
+    f.Write(0x25F8000E, 0x1000, ACCESS_WORD);  // colour RAM mode 1: no mirrored half
+    f.dir.Write("three.bin", {0x11, 0x22, 0x33});
+    f.dir.Write("four.bin", {0x44, 0x55, 0x66, 0x77});
+    const std::string three = f.dir.File("three.bin");
+    const std::string four = f.dir.File("four.bin");
+    for (int i = 0; i < kBusMemoryAreaCount; ++i) {
+        const BusMemoryArea& area = bus_memory_areas[i];
+        SCOPED_TRACE(area.name);
+        const uint32_t at = area.first + area.size - 3 + (i % 2 != 0 ? 0x20000000 : 0);
+        f.host.Clear();
+        ASSERT_EQ(f.m.LoadFileToMemory(at, three, false), 1);
+        EXPECT_EQ(f.host.Lines(), std::vector<std::string>{"File: [" + three + "]\r\n"});
+        for (uint32_t k = 0; k < 3; ++k) EXPECT_EQ(f.Read(at + k, ACCESS_BYTE), 0x11u * (k + 1));
+
+        f.host.Clear();
+        char room[160];
+        std::snprintf(room, sizeof room,
+                      "the file is 4 bytes, but %s has room for 3 bytes from %08X", area.name, at);
+        EXPECT_EQ(f.m.LoadFileToMemory(at, four, true), 0);
+        ASSERT_EQ(f.host.Lines().size(), 1u);
+        EXPECT_NE(f.host.Lines()[0].find(room), std::string::npos) << f.host.Lines()[0];
+        EXPECT_EQ(f.Read(at, ACCESS_BYTE), 0x11u);  // nothing written
+        EXPECT_NE(f.m.m_pMasterSh2->PC, at);
+    }
+    EXPECT_EQ(std::filesystem::file_size(f.dir.File("bakup.ram")), 65536u);
+}
+
+// A huge file (sparse: no disk space) at the default address is refused at once, unread: nothing
+// wraps through the address space into the backup RAM, and the machine runs on.
+TEST(LoadToMemory, AFileLongerThanItsAreaIsRefusedBeforeAnythingIsWritten) {
+    MachineFixture f(Variant::V03);
+    const std::vector<uint8_t> backup = f.dir.Read("bakup.ram");
+    { std::ofstream(f.dir.File("huge.bin")) << "x"; }
+    std::filesystem::resize_file(f.dir.File("huge.bin"), uint64_t(1) << 30);
+    f.host.Clear();
+    EXPECT_EQ(f.m.LoadFileToMemory(kStart, f.dir.File("huge.bin"), true), 0);
+    EXPECT_EQ(f.host.Lines(),
+              std::vector<std::string>{"Cannot load \"" + f.dir.File("huge.bin") +
+                                       "\": the file is 1073741824 bytes, but Work RAM-H has "
+                                       "room for 1556480 bytes from 06004000; nothing was "
+                                       "written\r\n"});
+    EXPECT_EQ(f.Read(kStart, ACCESS_BYTE), 0u);
+    EXPECT_NE(f.m.m_pMasterSh2->PC, kStart);
+    EXPECT_EQ(f.m.m_bPaused.load(), 0);
+    EXPECT_EQ(f.dir.Read("bakup.ram"), backup);
+}
+
+// A start in no memory (the BIOS, a chip's registers, the A-bus, a hole, the read-only mirror,
+// the cache-through range) is refused with one line, even for an empty file.
+TEST(LoadToMemory, AStartInNoMemoryIsRefused) {
+    MachineFixture f(Variant::V03);
+    f.dir.Write("prog.bin", kProgram);
+    f.dir.Write("empty.bin", {});
+    const uint32_t starts[] = {0x00000000, 0x00100000, 0x00190000, 0x00300000, 0x01000000,
+                               0x01800000, 0x02000000, 0x05800000, 0x05CC0000, 0x05D00000,
+                               0x05F01001, 0x05F80000, 0x25FE00A0, 0x06180000, 0x07000000,
+                               0x86004000, 0xFFFFFE10};
+    for (const char* file : {"prog.bin", "empty.bin"}) {
+        for (uint32_t start : starts) {
+            f.host.Clear();
+            char line[64];
+            std::snprintf(line, sizeof line, "\": %08X is in no memory", start);
+            EXPECT_EQ(f.m.LoadFileToMemory(start, f.dir.File(file), true), 0) << std::hex << start;
+            ASSERT_EQ(f.host.Lines().size(), 1u) << std::hex << start;
+            EXPECT_NE(f.host.Lines()[0].find(line), std::string::npos) << f.host.Lines()[0];
+            EXPECT_NE(f.m.m_pMasterSh2->PC, start);
+            EXPECT_EQ(f.m.m_bPaused.load(), 0);
+        }
+    }
+    EXPECT_EQ(f.m.m_pMasterSh2->m_pFrt->TIER, 0x01);  // the timer's registers untouched
 }
 
 // A powered-on machine of the earlier program with its emulation thread, in debug mode, so the

@@ -1,8 +1,10 @@
 // SCU interrupt sources taken by a running master SH-2: vector table and handlers in the boot
 // image (interrupt_guest.s), handlers logging (vector, SR) into Work RAM-H.
+#include <list>
 #include <utility>
 
 #include "scu_fixture.h"
+#include "sh2/sh2_onchip.h"
 
 namespace {
 
@@ -77,6 +79,25 @@ TEST_P(ScuIntcBoth, SmpcRequestIsTakenAtLevelEight) {
     scu_request_smpc_interrupt(&t.m.Scu());
     t.m.machine->RunIterations(200);
     EXPECT_EQ(t.Log(), (std::vector<Taken>{{0x47, 8}}));
+}
+
+// flood_guest.s keeps V-Blank-Out, SMPC and DMA-Iligal firing with SR's mask at 15 (and, in the
+// earlier program, the video timing sets DMA-Iligal on every tick while EDSR bit 1 is set): each
+// stays pending once, in level order, however long the guest runs.
+TEST_P(ScuIntcBoth, ASourceThatKeepsFiringStaysPendingOnce) {
+    ScuMachine m(GetParam(), ReadBinary(SCU_FLOOD_GUEST));
+    std::list<Sh2InterruptRequest>& pending = m.machine->m_pMasterSh2->m_pIntc->m_pending;
+    const auto requests = [&] {
+        std::vector<Taken> out;
+        for (const Sh2InterruptRequest& r : pending) out.push_back({r.vector, r.level});
+        return out;
+    };
+    const std::vector<Taken> once = {{0x41, 14}, {0x47, 8}, {0x4C, 3}};
+    for (int round = 0; round < 4; ++round) {
+        m.machine->RunIterations(100000);
+        ASSERT_EQ(requests(), once) << "after " << (round + 1) * 100000 << " iterations";
+    }
+    EXPECT_EQ(m.machine->m_pMasterSh2->SR & 0xF0, 0xF0u);  // never taken
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, ScuIntcBoth, ::testing::Values(Variant::V06, Variant::V03),

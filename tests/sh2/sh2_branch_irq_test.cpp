@@ -144,10 +144,14 @@ TEST_F(Sh2IrqTest, PendingListIsOrderedByLevelThenArrival) {
     Request(3, 3);
     Request(4, 15);
     Request(5, 8);
-    Request(5, 8);  // the same vector twice stays twice
+    Request(5, 8);  // a source pending already is a flag: not added again
+    Request(2, 8);
+    Request(5, 6);  // the same vector at another level is another request
+    Request(1, 3);
     std::vector<int> order;
     for (const Sh2InterruptRequest& r : cpu.m_pIntc->m_pending) order.push_back(r.vector);
     EXPECT_EQ(order, (std::vector<int>{4, 2, 5, 5, 1, 3}));
+    EXPECT_EQ(cpu.m_pIntc->m_pending.back().level, 3);
     // With the mask lowered, the level-15 request is taken first, then the next level 8.
     for (uint32_t v = 1; v <= 5; ++v) rig.Write32(kVbr + v * 4, kHandler);
     cpu.SR = 0x70;

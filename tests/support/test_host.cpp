@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 #include <sys/fsuid.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -124,6 +128,23 @@ void CAsUser::Give(const std::string& path) {
     if (Root()) {
         EXPECT_EQ(lchown(path.c_str(), kUser, kUser), 0) << path;
     }
+}
+
+int WithFileSizeLimit(uint64_t limit, const std::function<int()>& fn) {
+    std::fflush(nullptr);  // nothing buffered is written twice
+    const pid_t child = fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit room{rlim_t(limit), rlim_t(limit)};
+        if (setrlimit(RLIMIT_FSIZE, &room) != 0) std::_Exit(255);
+        std::_Exit(fn() & 0xFF);
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 std::vector<uint8_t> ReadBinary(const std::string& path) {

@@ -1,17 +1,21 @@
 // The "Opstions" sheet: tabs, pages made on first showing, OK and Cancel against KWZ6.ini.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
 
-#include <gtest/gtest.h>
-
+#include "display/d3d_wnd.h"
 #include "machine/host/settings.h"
 #include "machine/saturn.h"
 #include "platform/profile.h"
+#include "scu/scu.h"
 #include "ui/debugger_app.h"
 #include "ui/main_frame.h"
 #include "ui/options_sheet.h"
@@ -194,5 +198,49 @@ TEST_F(OptionsTest, OkWhilePoweredOnReloadsTheMachine) {
         ClickButton(s, QStringLiteral("buttonOk"));
     });
     EXPECT_EQ(frame->Machine()->m_pSettings->m_bMsgScu, 1);
+    frame->OnPowerOff();
+}
+
+// An OK whose file cannot be written says so, naming the file and the reason, and the options
+// hold for this run all the same: the machine, the display and the next sheet have them, while
+// the file keeps what it held.
+TEST_F(OptionsTest, OkThatCannotWriteTheFileSaysSoAndTheOptionsHold) {
+    CSettings defaults;
+    defaults.WriteDefaultSettings();
+    scratch.Dir().Write("bios.bin", IdleBios());
+    frame->SetBiosPath(QString::fromStdString(scratch.File("bios.bin")));
+    frame->OnPowerOn();
+    ASSERT_TRUE(frame->IsPoweredOn());
+    const std::string before = ReadFileBytes("KWZ6.ini");
+    ASSERT_EQ(chmod("KWZ6.ini", 0444), 0);
+    CAsUser::Give("KWZ6.ini");
+    QString boxText;
+    {
+        CAsUser user;  // even root cannot write the file now
+        OnModal(QStringLiteral("SettingsNotWrittenBox"), [&](QWidget* box) {
+            boxText = BoxText(box);
+            static_cast<QMessageBox*>(box)->accept();
+        });
+        RunOptions([&](CTamarackPSheet* s) {
+            Child<QCheckBox>(s, "checkScu")->setChecked(true);
+            Tabs(s)->setCurrentIndex(3);
+            Child<QCheckBox>(s, "checkNbg2")->setChecked(false);
+            ClickButton(s, QStringLiteral("buttonOk"));
+        });
+    }
+    const std::string file = QDir::current().absoluteFilePath("KWZ6.ini").toStdString();
+    EXPECT_TRUE(boxText.contains(QString::fromStdString(file))) << boxText.toStdString();
+    EXPECT_TRUE(boxText.contains(QStringLiteral("Permission denied"))) << boxText.toStdString();
+    EXPECT_TRUE(LogHas(*frame, "Cannot write the settings file \"" + file +
+                                   "\" (Permission denied): the options hold until the program "
+                                   "ends\r\n"));
+    EXPECT_EQ(ReadFileBytes("KWZ6.ini"), before);
+    EXPECT_EQ(frame->Machine()->m_pSettings->m_bMsgScu, 1);
+    EXPECT_EQ(frame->Machine()->m_pScu->m_bLog.load(), 1);
+    EXPECT_EQ(frame->Display()->m_bNBG2.load(), 0);
+    RunOptions([&](CTamarackPSheet* s) {
+        EXPECT_TRUE(Child<QCheckBox>(s, "checkScu")->isChecked());
+        s->reject();
+    });
     frame->OnPowerOff();
 }

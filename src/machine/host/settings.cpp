@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 
 #include "platform/host_file.h"
 #include "platform/profile.h"
@@ -11,6 +12,9 @@ namespace {
 
 std::mutex g_fileNameMutex;
 std::string g_fileName = "KWZ6.ini";
+// The options of the last WriteSettings that the file could not take: this run's, until a write
+// succeeds or the file name changes (under g_fileNameMutex).
+std::optional<CSettings> g_unwritten;
 
 struct FlagKey {
     const char* section;
@@ -45,6 +49,7 @@ int WriteAll(FlagText flagText, AreaText areaText) {
     const std::string file = CSettings::FileName();
     int error = 0;
     auto write = [&](const char* section, const char* key, const std::string& value) {
+        errno = 0;
         if (!platform::WritePrivateProfileString(section, key, value, file) && error == 0) {
             error = errno != 0 ? errno : EIO;
         }
@@ -62,6 +67,7 @@ int WriteAll(FlagText flagText, AreaText areaText) {
 void CSettings::SetFileName(const std::string& path) {
     std::lock_guard<std::mutex> lock(g_fileNameMutex);
     g_fileName = path;
+    g_unwritten.reset();
 }
 
 std::string CSettings::FileName() {
@@ -70,9 +76,19 @@ std::string CSettings::FileName() {
 }
 
 int CSettings::ReadSettings() {
-    const std::string file = FileName();
     m_fileState = FileState::kRead;
     m_nFileError = 0;
+    std::string file;
+    {
+        std::lock_guard<std::mutex> lock(g_fileNameMutex);
+        if (g_unwritten) {
+            *this = *g_unwritten;
+            m_fileState = FileState::kRead;
+            m_nFileError = 0;
+            return 1;
+        }
+        file = g_fileName;
+    }
     if (FILE* f = platform::OpenRegularFile(file, "r")) {
         std::fclose(f);
     } else if (errno != ENOENT) {
@@ -98,8 +114,20 @@ int CSettings::ReadSettings() {
 }
 
 int CSettings::WriteSettings() const {
-    return WriteAll([this](const FlagKey& f) { return this->*f.field ? "TRUE" : "FALSE"; },
-                    [this] { return std::to_string(m_nAreaCode); });
+    const int written =
+        WriteAll([this](const FlagKey& f) { return this->*f.field ? "TRUE" : "FALSE"; },
+                 [this] { return std::to_string(m_nAreaCode); });
+    const int error = errno;
+    {
+        std::lock_guard<std::mutex> lock(g_fileNameMutex);
+        if (written) {
+            g_unwritten.reset();
+        } else {
+            g_unwritten = *this;
+        }
+    }
+    errno = error;
+    return written;
 }
 
 int CSettings::WriteDefaultSettings() const {
