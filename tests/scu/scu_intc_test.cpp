@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "scu_fixture.h"
+#include "support/variant_names.h"
 
 namespace {
 
