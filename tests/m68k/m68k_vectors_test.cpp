@@ -4,6 +4,8 @@
 // an address error are skipped (this interpreter has none); the reviewed differences below are
 // the interpreter's deliberate departures from the microcoded model that produced the vectors.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <cstring>
@@ -12,9 +14,6 @@
 #include <ostream>
 #include <string>
 #include <vector>
-
-#include <sys/stat.h>
-#include <zlib.h>
 
 #include "m68k/m68k_internal.h"
 #include "m68k_fixture.h"
@@ -744,8 +743,8 @@ TEST(M68kVectorFiles, EveryFamilyIsThereAndAnUnusableFileIsAnError) {
     pack("records-cut.gz", std::vector<uint8_t>(plain.begin(), plain.begin() + plain.size() / 2));
     pack("no-vectors.gz", {0x71, 0x5D, 0x3F, 0x1A, 0, 0, 0, 0});
     pack("other.gz", std::vector<uint8_t>(64, 0x55));
-    for (const char* name : {"missing.gz", "cut.gz", "plain.bin", "records-cut.gz", "no-vectors.gz",
-                             "other.gz"}) {
+    for (const char* name :
+         {"missing.gz", "cut.gz", "plain.bin", "records-cut.gz", "no-vectors.gz", "other.gz"}) {
         error.clear();
         EXPECT_FALSE(LoadVectors(dir.File(name), vectors, error)) << name;
         EXPECT_FALSE(error.empty()) << name;
