@@ -93,8 +93,8 @@ void ReadState(Reader& r, VectorState& s) {
     }
 }
 
-// The decompressed bytes of a gzip file, at most kMaxBytes; false when the file cannot be opened
-// or read, is no gzip stream, or holds more.
+// The decompressed bytes of a gzip file, at most kMaxVectorFileBytes; false when the file cannot
+// be opened or read, is no gzip stream, or holds more.
 constexpr size_t kMaxVectorFileBytes = 16 << 20;
 
 bool ReadGzip(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
