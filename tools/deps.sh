@@ -6,7 +6,7 @@
 set -euo pipefail
 program_packages=(cmake ninja-build g++ pkg-config qt6-base-dev libcdio-dev libcue-dev fonts-noto-cjk)
 test_packages=(
-    libgtest-dev libgmock-dev libbenchmark-dev libpng-dev
+    libgtest-dev libgmock-dev libbenchmark-dev libpng-dev zlib1g-dev
     binutils-sh-elf binutils-m68k-linux-gnu
     xvfb xauth
 )

@@ -1,18 +1,23 @@
-// Per-instruction conformance vectors: load the state and memory, run one instruction and
-// compare registers, memory and cycles. Vectors that expect an address error are skipped (this
-// interpreter has none); the reviewed differences below are the interpreter's deliberate
-// departures from the microcoded model that produced the vectors.
+// Per-instruction conformance vectors (vectors/, gzip files; their origin and licence are beside
+// them): load the state and memory, run one instruction and compare registers, memory and
+// cycles. A vector file that is missing or cannot be read fails its family. Vectors that expect
+// an address error are skipped (this interpreter has none); the reviewed differences below are
+// the interpreter's deliberate departures from the microcoded model that produced the vectors.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "m68k/m68k_internal.h"
 #include "m68k_fixture.h"
+#include "support/test_host.h"
 
 namespace {
 
@@ -55,7 +60,14 @@ public:
         return s;
     }
     size_t pos() const { return m_pos; }
-    void Seek(size_t p) { m_pos = p; }
+    // A position past the end fails the reader.
+    void Seek(size_t p) {
+        if (p > m_data.size()) {
+            Fail();
+        } else {
+            m_pos = p;
+        }
+    }
 
 private:
     uint32_t Fail() {
@@ -81,13 +93,56 @@ void ReadState(Reader& r, VectorState& s) {
     }
 }
 
-std::vector<Vector> LoadVectors(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                               std::istreambuf_iterator<char>());
+// The decompressed bytes of a gzip file, at most kMaxVectorFileBytes; false when the file cannot
+// be opened or read, is no gzip stream, or holds more.
+constexpr size_t kMaxVectorFileBytes = 16 << 20;
+
+bool ReadGzip(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
+    gzFile in = gzopen(path.c_str(), "rb");
+    if (in == nullptr) {
+        error = "cannot open " + path;
+        return false;
+    }
+    if (gzdirect(in) != 0) {
+        gzclose(in);
+        error = path + " is not compressed";
+        return false;
+    }
+    bytes.clear();
+    uint8_t chunk[65536];
+    for (;;) {
+        const int n = gzread(in, chunk, sizeof chunk);
+        if (n < 0) {
+            int code = 0;
+            error = path + ": " + gzerror(in, &code);
+            gzclose(in);
+            return false;
+        }
+        if (n == 0) break;
+        if (bytes.size() + size_t(n) > kMaxVectorFileBytes) {
+            gzclose(in);
+            error = path + " holds more than " + std::to_string(kMaxVectorFileBytes) + " bytes";
+            return false;
+        }
+        bytes.insert(bytes.end(), chunk, chunk + n);
+    }
+    if (gzclose(in) != Z_OK) {
+        error = path + ": damaged gzip stream";
+        return false;
+    }
+    return true;
+}
+
+// All vectors of a file; false with the reason when the file cannot be read or is cut short.
+bool LoadVectors(const std::string& path, std::vector<Vector>& out, std::string& error) {
+    std::vector<uint8_t> bytes;
+    if (!ReadGzip(path, bytes, error)) return false;
     Reader r(std::move(bytes));
-    std::vector<Vector> out;
-    if (r.U32() != 0x1A3F5D71) return out;
+    out.clear();
+    if (r.U32() != 0x1A3F5D71) {
+        error = path + ": no vector file";
+        return false;
+    }
     const uint32_t n = r.U32();
     for (uint32_t i = 0; i < n && r.ok(); ++i) {
         const size_t start = r.pos();
@@ -114,18 +169,29 @@ std::vector<Vector> LoadVectors(const std::string& path) {
         r.Seek(start + length);
         if (r.ok()) out.push_back(std::move(v));
     }
-    return out;
+    if (!r.ok() || out.size() != n) {
+        error = path + ": cut short after " + std::to_string(out.size()) + " of " +
+                std::to_string(n) + " vectors";
+        return false;
+    }
+    if (out.empty()) {
+        error = path + " holds no vectors";
+        return false;
+    }
+    return true;
 }
 
-// What a run left different from the model, and the data bytes the instruction read.
-// kData: D0-D7; kRegisters: A0-A6, the stack pointers and the PC.
+// What a run left different from the model, the data registers it left, and the data bytes the
+// instruction read and wrote. kData: D0-D7; kRegisters: A0-A6, the stack pointers and the PC.
 enum Field : unsigned { kData = 1, kRegisters = 2, kStatus = 4, kMemory = 8, kCycles = 16 };
 
 struct Outcome {
     unsigned fields = 0;
     uint32_t gotSr = 0, wantSr = 0;
     uint32_t gotCycles = 0, wantCycles = 0;
+    uint32_t gotD[8] = {};
     std::vector<uint8_t> bytesRead;
+    std::vector<std::pair<uint32_t, uint8_t>> bytesWritten;
 };
 
 // Reviewed differences: the interpreter's deliberate departures from the model, each limited to
@@ -224,20 +290,64 @@ bool DecimalClearsV(const Vector&, const Outcome& o) {
     return (o.gotSr ^ o.wantSr) == 0x02 && (o.gotSr & 0x02) == 0;
 }
 
-// SBCD of an operand with a digit above 9: both digit corrections follow the uncorrected
-// difference, where the model corrects on the borrows alone. The operands are the bytes read
-// and, in the register form, the low bytes of the registers.
+// The interpreter's decimal subtraction D - S - X in its three steps: the difference, the
+// low-digit adjust, then the high-digit adjust, both adjusts testing the unadjusted difference.
+struct DecimalDifference {
+    uint8_t r;
+    uint32_t c;
+};
+DecimalDifference SbcdSteps(uint32_t s, uint32_t d, uint32_t x) {
+    const uint32_t t = (d - s - x) & 0xFF;
+    const bool b = d < s + x, h = (d & 0x0F) < (s & 0x0F) + x;
+    uint32_t u = t, c = 0;
+    if ((t & 0x0F) > 9 || h) {
+        u = (t - 6) & 0xFF;
+        c = (t < 6 || b) ? 1 : 0;
+    }
+    if (t > 0x99 || b) return {uint8_t(u - 0x60), 1};
+    return {uint8_t(u), c};
+}
+
+// SBCD of an operand with a digit above 9: the model corrects on the borrows alone, where the
+// interpreter's adjusts also follow the unadjusted difference. The difference is reviewed only
+// when the interpreter left exactly its three steps' result: the byte in Dx (register form) or
+// written at Ax - 1 (Ax - 2 for A7) after both reads (memory form), every other data register as
+// the model has it, and X and C the borrow, N bit 7, Z cleared unless the byte is 0, V cleared.
 bool DecimalDigitAboveNine(const Vector& v, const Outcome& o) {
-    std::vector<uint8_t> operands = o.bytesRead;
-    const uint32_t op = Opcode(v);
-    if ((op & 0x08) == 0) {
-        operands.push_back(uint8_t(v.before.reg[op & 7]));
-        operands.push_back(uint8_t(v.before.reg[(op >> 9) & 7]));
+    const uint32_t op = Opcode(v), x = (op >> 9) & 7, y = op & 7;
+    const bool memory = (op & 0x08) != 0;
+    const uint32_t* before = v.before.reg;
+    uint32_t s, d;
+    if (memory) {
+        if (o.bytesRead.size() != 2) return false;
+        s = o.bytesRead[0];
+        d = o.bytesRead[1];
+    } else {
+        s = before[y] & 0xFF;
+        d = before[x] & 0xFF;
     }
-    for (uint8_t b : operands) {
-        if ((b & 0x0F) > 9 || (b >> 4) > 9) return true;
+    const auto digitAboveNine = [](uint32_t b) { return (b & 0x0F) > 9 || (b >> 4) > 9; };
+    if (!digitAboveNine(s) && !digitAboveNine(d)) return false;
+
+    const uint32_t sr = before[17];
+    const DecimalDifference want = SbcdSteps(s, d, (sr >> 4) & 1);
+    const uint32_t z = want.r != 0 ? 0 : (sr & 4);
+    const uint32_t wantSr = (sr & 0xFFE0) | (want.c << 4) | (want.r & 0x80 ? 8 : 0) | z | want.c;
+    if (o.gotSr != wantSr) return false;
+    for (uint32_t i = 0; i < 8; ++i) {
+        const uint32_t expected =
+            !memory && i == x ? (before[x] & ~0xFFu) | want.r : v.after.reg[i];
+        if (o.gotD[i] != expected) return false;
     }
-    return false;
+    if (!memory) return o.bytesWritten.empty();
+    // Ax as the source read left it (the same register is lowered twice).
+    const auto step = [](uint32_t r) { return r == 7 ? 2u : 1u; };
+    const bool s7 = (sr & 0x2000) != 0;
+    const auto a = [&](uint32_t r) { return r < 7 ? before[8 + r] : before[s7 ? 16 : 15]; };
+    const uint32_t ax = x == y ? a(x) - step(x) : a(x);
+    const uint32_t p = (ax - step(x)) & 0xFFFFFF;
+    return o.bytesWritten.size() == 1 && o.bytesWritten[0].first == p &&
+           o.bytesWritten[0].second == want.r;
 }
 
 const Reviewed kReviewed[] = {
@@ -286,8 +396,9 @@ bool IsReviewed(const std::string& family, const Vector& v, const Outcome& o,
     return true;
 }
 
-// Data bytes read by the running instruction, in order.
+// Data bytes read and written by the running instruction, in order.
 std::vector<uint8_t> g_bytesRead;
+std::vector<std::pair<uint32_t, uint8_t>> g_bytesWritten;
 
 uint32_t RecordByteRead(uint32_t address, const M68kMemRegion* region) {
     const uint8_t b = static_cast<const uint8_t*>(region->data)[(address - region->low) ^ 1];
@@ -295,15 +406,24 @@ uint32_t RecordByteRead(uint32_t address, const M68kMemRegion* region) {
     return b;
 }
 
-// One flat 16 MB address space for every vector; byte reads are recorded.
+void RecordByteWrite(uint32_t address, uint32_t value, const M68kMemRegion* region) {
+    static_cast<uint8_t*>(region->data)[(address - region->low) ^ 1] = uint8_t(value);
+    g_bytesWritten.emplace_back(address, uint8_t(value));
+}
+
+// One flat 16 MB address space for every vector; byte reads and writes are recorded.
 class VectorMachine : public M68kFlatMemory {
 public:
     VectorMachine() {
         m_byteRead[0] = {0, kSize - 1, reinterpret_cast<void*>(&RecordByteRead), m_ram.data()};
         m_byteRead[1] = m_data[1];
+        m_byteWrite[0] = {0, kSize - 1, reinterpret_cast<void*>(&RecordByteWrite), m_ram.data()};
+        m_byteWrite[1] = m_data[1];
         for (M68kMemoryMap* map :
-             {&m68k_context.supervisor, &m68k_context.user, &m68k_context.current})
+             {&m68k_context.supervisor, &m68k_context.user, &m68k_context.current}) {
             map->read_byte = m_byteRead;
+            map->write_byte = m_byteWrite;
+        }
     }
     void Load(const Vector& v) {
         for (const auto& [address, word] : v.before.ram) PokeWord(address, word);
@@ -373,6 +493,7 @@ public:
                 diff(kMemory, "ram " + std::to_string(address), PeekWord(address), word);
         }
         if (c.cycle_counter != v.cycles) diff(kCycles, "cycles", c.cycle_counter, v.cycles);
+        for (int i = 0; i < 8; ++i) o.gotD[i] = c.d[i];
         o.gotSr = c.sr;
         o.wantSr = r[17];
         o.gotCycles = c.cycle_counter;
@@ -386,11 +507,11 @@ public:
 
 private:
     M68kMemRegion m_byteRead[2];
+    M68kMemRegion m_byteWrite[2];
 };
 
-std::string VectorDir() {
-    const char* env = std::getenv("M68K_VECTORS");
-    return env != nullptr ? env : M68K_VECTORS_DIR;
+std::string VectorFile(const std::string& family) {
+    return std::string(M68K_VECTORS_DIR) + "/" + family + ".json.bin.gz";
 }
 
 // The families the interpreter builds; one row per vector file, with the opcodes it runs when
@@ -530,13 +651,19 @@ const Family kFamilies[] = {
     {"ILLEGAL_LINEF", nullptr},
 };
 
+// A failing family names itself.
+void PrintTo(const Family& family, std::ostream* os) {
+    *os << family.file;
+}
+
 class M68kVectors : public ::testing::TestWithParam<Family> {};
 
 TEST_P(M68kVectors, MatchTheModel) {
     const std::string family = GetParam().file;
     const auto built = GetParam().built;
-    const std::vector<Vector> vectors = LoadVectors(VectorDir() + "/" + family + ".json.bin");
-    if (vectors.empty()) GTEST_SKIP() << "no vectors for " << family;
+    std::vector<Vector> vectors;
+    std::string error;
+    ASSERT_TRUE(LoadVectors(VectorFile(family), vectors, error)) << error;
     VectorMachine machine;
     int passed = 0, skipped = 0, reviewed = 0, failed = 0, unbuilt = 0;
     std::map<const Reviewed*, int> uses;
@@ -551,9 +678,11 @@ TEST_P(M68kVectors, MatchTheModel) {
         }
         machine.Load(v);
         g_bytesRead.clear();
+        g_bytesWritten.clear();
         VectorMachine::RunOne();
         Outcome outcome;
         outcome.bytesRead = g_bytesRead;
+        outcome.bytesWritten = g_bytesWritten;
         const std::string difference = machine.Compare(v, outcome);
         machine.Clear(v);
         if (difference.empty()) {
@@ -583,5 +712,45 @@ INSTANTIATE_TEST_SUITE_P(Families, M68kVectors, ::testing::ValuesIn(kFamilies),
                                  if (ch == '.') ch = '_';
                              return n;
                          });
+
+// Every family's file is there and whole; a missing, plain, damaged or cut file is an error,
+// never an empty family.
+TEST(M68kVectorFiles, EveryFamilyIsThereAndAnUnusableFileIsAnError) {
+    std::vector<Vector> vectors;
+    std::string error;
+    for (const Family& f : kFamilies) {
+        EXPECT_TRUE(LoadVectors(VectorFile(f.file), vectors, error)) << error;
+        EXPECT_EQ(vectors.size(), 500u) << f.file;
+    }
+    // The first bytes of a real file: a gzip stream cut short, and whole records cut short.
+    std::vector<uint8_t> packed;
+    {
+        std::ifstream in(VectorFile("NOP"), std::ios::binary);
+        packed.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    ASSERT_GT(packed.size(), 1000u);
+    std::vector<uint8_t> plain;
+    ASSERT_TRUE(ReadGzip(VectorFile("NOP"), plain, error)) << error;
+    CScratchDir dir;
+    const auto pack = [&](const std::string& name, const std::vector<uint8_t>& bytes) {
+        gzFile out = gzopen(dir.File(name).c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        ASSERT_EQ(gzwrite(out, bytes.data(), unsigned(bytes.size())), int(bytes.size()));
+        ASSERT_EQ(gzclose(out), Z_OK);
+    };
+    dir.Write("cut.gz", std::vector<uint8_t>(packed.begin(), packed.begin() + 1000));
+    dir.Write("plain.bin", plain);
+    pack("records-cut.gz", std::vector<uint8_t>(plain.begin(), plain.begin() + plain.size() / 2));
+    pack("no-vectors.gz", {0x71, 0x5D, 0x3F, 0x1A, 0, 0, 0, 0});
+    pack("other.gz", std::vector<uint8_t>(64, 0x55));
+    for (const char* name :
+         {"missing.gz", "cut.gz", "plain.bin", "records-cut.gz", "no-vectors.gz", "other.gz"}) {
+        error.clear();
+        EXPECT_FALSE(LoadVectors(dir.File(name), vectors, error)) << name;
+        EXPECT_FALSE(error.empty()) << name;
+    }
+    ASSERT_EQ(mkdir(dir.File("folder.gz").c_str(), 0755), 0);
+    EXPECT_FALSE(LoadVectors(dir.File("folder.gz"), vectors, error));
+}
 
 }  // namespace

@@ -193,6 +193,7 @@ TEST(Profile, AFileThatCannotBeReadOrWrittenStaysAsItIs) {
         EXPECT_FALSE(written) << c.name;
         EXPECT_EQ(Mode(c.name), before) << c.name;
         if (S_ISREG(before)) {
+            ASSERT_EQ(chmod(c.name, 0600), 0);  // readable again, also when the tests are the user
             EXPECT_EQ(Slurp(c.name), "[s]\nk=mine\n") << c.name;
         }
     }
@@ -200,8 +201,9 @@ TEST(Profile, AFileThatCannotBeReadOrWrittenStaysAsItIs) {
 
 TEST(Settings, UnreadableOrUncreatableFileLeavesTheDefaultsAndTheFile) {
     CScratchDir dir;
+    ASSERT_EQ(chmod(".", 0555), 0);  // nothing can be created here (as root: not by the user)
     {
-        CAsUser user;  // the scratch directory is not the user's: nothing can be created
+        CAsUser user;
         CSettings s;
         s.m_bNBG0 = 0;
         s.ReadSettings();
@@ -209,6 +211,8 @@ TEST(Settings, UnreadableOrUncreatableFileLeavesTheDefaultsAndTheFile) {
         EXPECT_EQ(s.m_bNBG0 & s.m_bVideoOn & s.m_bSetTime, 1);  // the defaults, not all off
         EXPECT_EQ(s.m_nAreaCode, 1);
     }
+    EXPECT_FALSE(std::filesystem::exists("KWZ6.ini"));
+    ASSERT_EQ(chmod(".", 0755), 0);
     CAsUser::Give(".");
     std::ofstream("KWZ6.ini") << "[VIDEO]\nON=FALSE\n";
     ASSERT_EQ(chmod("KWZ6.ini", 0200), 0);
@@ -221,8 +225,9 @@ TEST(Settings, UnreadableOrUncreatableFileLeavesTheDefaultsAndTheFile) {
         EXPECT_EQ(s.m_bVideoOn, 1);
         EXPECT_EQ(s.WriteSettings(), 0);
     }
-    EXPECT_EQ(Slurp("KWZ6.ini"), "[VIDEO]\nON=FALSE\n");
     EXPECT_EQ(Mode("KWZ6.ini") & 07777, 0200u);
+    ASSERT_EQ(chmod("KWZ6.ini", 0600), 0);
+    EXPECT_EQ(Slurp("KWZ6.ini"), "[VIDEO]\nON=FALSE\n");
 }
 
 // Raise sets every thread, one started before it too, to high priority (or as far as allowed),

@@ -5,6 +5,7 @@
 
 #include "scu_fixture.h"
 #include "sh2/sh2_onchip.h"
+#include "support/variant_names.h"
 
 namespace {
 

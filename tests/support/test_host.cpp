@@ -92,6 +92,9 @@ CScratchDir::CScratchDir() {
 CScratchDir::~CScratchDir() {
     std::filesystem::current_path(m_previous);
     std::error_code ec;
+    // A test that stopped with its folder made read-only still leaves nothing behind.
+    std::filesystem::permissions(m_path, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ec);
     std::filesystem::remove_all(m_path, ec);
 }
 

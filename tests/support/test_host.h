@@ -61,6 +61,8 @@ private:
 
 // While it lives, the calling thread's file accesses are checked as an ordinary user's, even when
 // the tests run as root (who could read and write anything). Give() hands a file to that user.
+// Run as an ordinary user the tests are that user already, and both do nothing: a test makes a
+// file or folder unusable by its mode (0000, 0200, a folder of 0555), which holds for either.
 class CAsUser {
 public:
     CAsUser();

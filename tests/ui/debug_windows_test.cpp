@@ -15,6 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
 #include "cd/cd_snapshot.h"
 #include "machine/host/debug_text.h"
 #include "machine/saturn.h"
@@ -57,6 +61,20 @@ QStringList Regions(QWidget* form) {
 
 void Trigger(CMainFrame& frame, const char* action) {
     frame.findChild<QAction*>(QString::fromLatin1(action))->trigger();
+}
+
+// Waits until the loop has taken the Step-In just pressed and stands in its paused wait again
+// (its refresh posted and its disassembly line logged), without running the GUI thread's
+// events meanwhile. The message log drops a line written while another thread copies the
+// entries (the message bar's painting, LogEntries): holding the GUI thread here leaves the log
+// to the emulation thread while the step writes.
+bool StepTaken(const CSaturn& machine) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (machine.m_bContinue.load() != 0 || machine.m_bParkedPaused.load() == 0) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::yield();
+    }
+    return true;
 }
 
 }  // namespace
@@ -365,13 +383,12 @@ TEST_F(DebugRun, BreakPointStopsTheMachineAndStepInShowsEachInstruction) {
     Sh2()->findChild<QCheckBox*>(QStringLiteral("checkEnable"))->setChecked(false);
     const int taken = frame->SnapshotsTaken();
     Press(Sh2(), "buttonStepIn");
+    ASSERT_TRUE(StepTaken(*machine));
     const std::string line = debug_text::Hex8(bp + 8) + " 7101: ";
-    ASSERT_TRUE(WaitFor([&] {
-        for (const std::string& e : LogEntries(*frame)) {
-            if (e.rfind(line, 0) == 0) return true;
-        }
-        return false;
-    }));
+    const std::vector<std::string> log = LogEntries(*frame);
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(),
+                            [&](const std::string& e) { return e.rfind(line, 0) == 0; }))
+        << "no line " << line;
     EXPECT_EQ(Text(Sh2(), QStringLiteral("editPC")), Hex8(bp + 6));
     EXPECT_EQ(frame->SnapshotsTaken(), taken);
     Sh2()->findChild<QCheckBox*>(QStringLiteral("checkEnable"))->setChecked(true);

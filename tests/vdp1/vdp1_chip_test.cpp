@@ -8,6 +8,7 @@
 #include "machine/saturn.h"
 #include "sh2/sh2.h"
 #include "support/test_host.h"
+#include "support/variant_names.h"
 #include "vdp1/vdp1.h"
 
 namespace {
@@ -134,8 +135,6 @@ TEST_P(Vdp1Bus, CommandFetchWrapsAt64K) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Variants, Vdp1Bus, ::testing::Values(Variant::V06, Variant::V03),
-                         [](const auto& info) {
-                             return info.param == Variant::V06 ? "V06" : "V03";
-                         });
+                         VariantName);
 
 }  // namespace

@@ -183,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Combine(::testing::Values(Variant::V06, Variant::V03),
                        ::testing::Range(0, int(std::size(kScenes)))),
     [](const auto& info) {
-        return std::string(std::get<0>(info.param) == Variant::V06 ? "V06_" : "V03_") +
+        return std::string(VariantText(std::get<0>(info.param))) + "_" +
                kScenes[std::get<1>(info.param)].name;
     });
 

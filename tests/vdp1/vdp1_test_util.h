@@ -10,6 +10,7 @@
 #include "platform/d3d_device.h"
 #include "scu/scu.h"
 #include "support/machine_fixture.h"
+#include "support/variant_names.h"
 #include "vdp1/vdp1.h"
 #include "vdp1/vdp1_renderer.h"
 
@@ -120,9 +121,5 @@ public:
     CVdp1Renderer renderer;
     CVdp1* vdp1 = nullptr;
 };
-
-inline std::string VariantName(const ::testing::TestParamInfo<Variant>& info) {
-    return info.param == Variant::V06 ? "V06" : "V03";
-}
 
 }  // namespace vdp1test
