@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 
 #include "machine/access_size.h"
 #include "machine/ram_block.h"
@@ -26,6 +27,33 @@ public:
     uint8_t m_abBios[kBiosSize];
     const std::unique_ptr<CRamBlock> m_pOnChip;
 };
+
+// The map of the 128 MB window 0x00000000-0x07FFFFFF that the bus decodes (bit 29, the
+// cache-through mirror, is ignored before the decode). Each area is one row of one table that
+// both reads and writes use.
+inline constexpr uint32_t kBusWindowSize = 0x08000000;
+
+enum class BusAreaKind : uint8_t {
+    kNone,    // nothing answers (an undecoded hole)
+    kRam,     // memory the machine holds, read and written through the bus
+    kRom,     // memory the bus reads but does not write (the BIOS, a read-only mirror)
+    kDevice,  // a chip's registers, a file or an external bus: no memory of its own here
+};
+
+struct BusArea {
+    uint32_t first;  // first and last address of the area
+    uint32_t last;
+    const char* name;
+    BusAreaKind kind;
+    // Memory (kRam, kRom): the bytes that lie from `first` on; address - first is the offset.
+    // Devices and holes: 0.
+    uint32_t size;
+};
+
+// The area that decodes an address, or null outside the window and its bit-29 mirror.
+const BusArea* bus_find_area(uint32_t address);
+// Every area, in address order, covering the window without gaps.
+std::span<const BusArea> bus_areas();
 
 uint32_t bus_read_slow(CMemoryBus& bus, uint32_t address, AccessSize size);
 void bus_write_slow(CMemoryBus& bus, uint32_t address, uint32_t value, AccessSize size);

@@ -176,21 +176,7 @@ uint8_t& CScu::Ct(uint32_t bank) {
 }
 
 ScuDspSnapshot scu_dsp_snapshot(const CScu& scu) {
-    ScuDspSnapshot s;
-    std::copy(&scu.m_dataRam[0][0], &scu.m_dataRam[0][0] + 4 * 64, &s.MD[0][0]);
-    s.RX = scu.RX;
-    s.RY = scu.RY;
-    s.MULTIPLIER[0] = scu.MULTIPLIER[0];
-    s.MULTIPLIER[1] = scu.MULTIPLIER[1];
-    s.ALU[0] = scu.ALU[0];
-    s.ALU[1] = scu.ALU[1];
-    s.PH = scu.PH;
-    s.PL = scu.PL;
-    s.ACH = scu.ACH;
-    s.ACL = scu.ACL;
-    s.RA0 = scu.RA0;
-    s.WA0 = scu.WA0;
-    return s;
+    return static_cast<const ScuDspRegisters&>(scu);
 }
 
 void scu_reset(CScu* scu) {

@@ -54,16 +54,7 @@ CSh2::CSh2(CMemoryBus* bus) : m_pBus(bus), m_variant(MachineVariant(bus)) {
 CSh2::~CSh2() = default;
 
 Sh2Snapshot sh2_snapshot(const CSh2& cpu) {
-    Sh2Snapshot s;
-    for (int i = 0; i < 16; ++i) s.R[i] = cpu.R[i];
-    s.SR = cpu.SR;
-    s.GBR = cpu.GBR;
-    s.VBR = cpu.VBR;
-    s.MACH = cpu.MACH;
-    s.MACL = cpu.MACL;
-    s.PR = cpu.PR;
-    s.PC = cpu.PC;
-    return s;
+    return static_cast<const Sh2Registers&>(cpu);
 }
 
 void sh2_power_on_reset(CSh2& cpu) {

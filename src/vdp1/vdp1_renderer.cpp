@@ -83,102 +83,82 @@ void CVdp1Renderer::CheckPlotTrigger() {
     }
 }
 
+namespace {
+
+// The selections a new FBCR value makes (mode bits 1 select nothing).
+enum FrameBufferSelection { kOneCycle, kErase, kEraseChange, kChange, kSelectionCount };
+
+const char* const kSelectionLines[kSelectionCount] = {
+    "VDP1: Frame Buffer Mode Changed to 'One cycle mode' \n",
+    "VDP1: Frame Buffer Mode Changed to 'Manual Mode ( erase )'\n",
+    "VDP1: Frame Buffer Mode Changed to 'Manual Mode ( erase & change )'\n",
+    "VDP1: Frame Buffer Mode Changed to 'Manual Mode ( change )'\n",
+};
+
+// How a program answers FBCR: where it reads the VBE bit, the flag each selection sets, and
+// what it does on the frames between selections.
+struct FrameBufferRules {
+    std::atomic<uint16_t> CVdp1::*vbeRegister;
+    uint8_t CVdp1Renderer::*modeFlag;
+    uint8_t modeFlagValue[kSelectionCount];
+    bool changeSetsPending;      // selecting change marks a frame change pending
+    bool stopAfterSelection;     // a selection is all the call does
+    bool oneCycleEachFrame;      // while one-cycle mode holds, every frame plots and changes
+    bool ptmrOnlyInOneCycle;     // PTMR 2 plots only while FBCR's mode bits read one-cycle
+    bool eraseChangeEachFrame;   // erase & change goes on alternating on every frame
+};
+
+}  // namespace
+
 void CVdp1Renderer::CheckFrameBufferMode() {
+    // The full program keeps its one-cycle flag; the earlier one whether change was manual.
+    static constexpr FrameBufferRules kRules[] = {
+        /* V03 */ {&CVdp1::MODR, &CVdp1Renderer::m_bManualChange, {0, 0, 0, 1}, false, true,
+                   false, true, true},
+        /* V06 */ {&CVdp1::TVMR, &CVdp1Renderer::m_bOneCycle, {1, 0, 0, 0}, true, false, true,
+                   false, false},
+    };
     if (m_pVdp1 == nullptr) return;
+    const FrameBufferRules& rules = kRules[m_variant == Variant::V03 ? 0 : 1];
     CVdp1& v = *m_pVdp1;
     const bool log = v.m_bLog != 0;
     const uint16_t fbcr = v.FBCR;
-    const bool changed = fbcr != m_wLastFbcr;
+    const uint32_t mode = fbcr & 3u;
+    const bool vbe = ((v.*rules.vbeRegister) & 0x8) != 0;
     // Erase and change: successive selections plot, erase, plot, ...
-    auto alternate = [this] {
+    auto eraseChange = [this, log] {
+        if (log) LogPrintf("%s", kSelectionLines[kEraseChange]);
         m_nDrawRequest = m_bEraseNext ? 2 : 1;
         m_bEraseNext ^= 1;
     };
-    auto logLine = [log](const char* line) {
-        if (log) LogPrintf("%s", line);
-    };
-    const char* const kEraseChange =
-        "VDP1: Frame Buffer Mode Changed to 'Manual Mode ( erase & change )'\n";
 
-    if (m_variant == Variant::V03) {
-        const bool vbe = (v.MODR & 0x8) != 0;
-        if (changed) {
-            switch (fbcr & 3) {
-                case 0:
-                    logLine("VDP1: Frame Buffer Mode Changed to 'One cycle mode' \n");
-                    m_nDrawRequest = 1;
-                    m_bManualChange = 0;
-                    m_bEraseNext = 0;
-                    break;
-                case 1: break;
-                case 2:
-                    logLine("VDP1: Frame Buffer Mode Changed to 'Manual Mode ( erase )'\n");
-                    m_nDrawRequest = 2;
-                    m_bManualChange = 0;
-                    m_bEraseNext = 0;
-                    break;
-                case 3:
-                    if (vbe) {
-                        logLine(kEraseChange);
-                        alternate();
-                        m_bManualChange = 0;
-                    } else {
-                        logLine("VDP1: Frame Buffer Mode Changed to 'Manual Mode ( change )'\n");
-                        m_nDrawRequest = 1;
-                        m_bManualChange = 1;
-                        m_bEraseNext = 0;
-                    }
-                    break;
+    if (fbcr != m_wLastFbcr) {
+        if (mode != 1) {
+            const FrameBufferSelection selection = mode == 0   ? kOneCycle
+                                                   : mode == 2 ? kErase
+                                                   : vbe       ? kEraseChange
+                                                               : kChange;
+            this->*rules.modeFlag = rules.modeFlagValue[selection];
+            if (selection == kEraseChange) {
+                eraseChange();
+            } else {
+                if (log) LogPrintf("%s", kSelectionLines[selection]);
+                m_nDrawRequest = selection == kErase ? 2 : 1;
+                m_bEraseNext = 0;
+                if (selection == kChange && rules.changeSetsPending) m_bChangePending = 1;
             }
-            v.FBCR = 0xFFFF;
-            m_wLastFbcr = 0xFFFF;
-            return;
-        }
-        if (v.PTMR == 2 && (fbcr & 3) == 0) m_nDrawRequest = 1;
-        if ((fbcr & 3) == 3 && vbe) {
-            logLine(kEraseChange);
-            alternate();
-        }
-        return;
-    }
-
-    if (changed) {
-        switch (fbcr & 3) {
-            case 0:
-                logLine("VDP1: Frame Buffer Mode Changed to 'One cycle mode' \n");
-                m_bOneCycle = 1;
-                m_nDrawRequest = 1;
-                m_bEraseNext = 0;
-                break;
-            case 1: break;
-            case 2:
-                logLine("VDP1: Frame Buffer Mode Changed to 'Manual Mode ( erase )'\n");
-                m_bOneCycle = 0;
-                m_nDrawRequest = 2;
-                m_bEraseNext = 0;
-                break;
-            case 3:
-                m_bOneCycle = 0;
-                if (v.TVMR & 0x8) {
-                    logLine(kEraseChange);
-                    alternate();
-                } else {
-                    logLine("VDP1: Frame Buffer Mode Changed to 'Manual Mode ( change )'\n");
-                    m_nDrawRequest = 1;
-                    m_bChangePending = 1;
-                    m_bEraseNext = 0;
-                }
-                break;
         }
         v.FBCR = 0xFFFF;
         m_wLastFbcr = 0xFFFF;
+        if (rules.stopAfterSelection) return;
     }
-    if (m_bOneCycle) {
+    if (rules.oneCycleEachFrame && m_bOneCycle) {
         m_nDrawRequest = 1;
         m_bChangePending = 1;
-    } else if (v.PTMR == 2) {
+    } else if (v.PTMR == 2 && (!rules.ptmrOnlyInOneCycle || mode == 0)) {
         m_nDrawRequest = 1;
     }
+    if (rules.eraseChangeEachFrame && mode == 3 && vbe) eraseChange();
 }
 
 void CVdp1Renderer::ChangeFrame() {

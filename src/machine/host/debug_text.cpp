@@ -57,7 +57,7 @@ ScuDspTexts ScuDspFields(const ScuDspSnapshot& dsp) {
     t.RA0 = Hex8(dsp.RA0);
     t.WA0 = Hex8(dsp.WA0);
     for (int bank = 0; bank < 4; ++bank) {
-        for (int n = 0; n < 64; ++n) t.MD[bank][n] = Hex8(dsp.MD[bank][n]);
+        for (int n = 0; n < 64; ++n) t.MD[bank][n] = Hex8(dsp.m_dataRam[bank][n]);
     }
     return t;
 }
