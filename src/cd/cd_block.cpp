@@ -212,7 +212,7 @@ void cd_abort_file(CCdBlock& cd) {
 
 struct Command {
     uint8_t code;
-    const char* log;  // null: taken without a log line
+    CLogFormat log;              // null: taken without a log line
     void (*handler)(CCdBlock&);  // null: not answered
 };
 
@@ -296,7 +296,7 @@ void EarlyPoll(CCdBlock& cd) {
     const uint8_t code = uint8_t(cd.m_nCR1 >> 8);
     for (const FixedReply& r : kEarlyReplies) {
         if (r.code != code) continue;
-        if (code == 0x06) cd.m_nHIRQ &= ~0x0002;
+        if (code == 0x06) cd.m_nHIRQ &= uint16_t(~0x0002u);
         Reply(cd, r.hirq, r.cr1, r.cr2, r.cr3, r.cr4);
         return;
     }
@@ -482,7 +482,7 @@ void cd_process_command(CCdBlock* cd) {
         return;
     }
     const Command& command = FindCommand(uint8_t(c.m_nCR1 >> 8), c.m_nCR2);
-    if (c.m_bLog && command.log != nullptr) LogPrintf(command.log, c.m_nCR1 & 0xFF);
+    if (c.m_bLog) LogLine(command.log, c.m_nCR1 & 0xFFu);
     if (command.handler != nullptr) command.handler(c);
 }
 

@@ -98,10 +98,18 @@ Outcome WriteWorkRamH(CMemoryBus& bus, uint32_t offset, uint32_t value, AccessSi
     return Outcome::kDone;
 }
 
-Outcome ReadUndecoded(CMemoryBus&, uint32_t, AccessSize, uint32_t&) { return Outcome::kUndecoded; }
-Outcome WriteUndecoded(CMemoryBus&, uint32_t, uint32_t, AccessSize) { return Outcome::kUndecoded; }
-Outcome ReadSilent(CMemoryBus&, uint32_t, AccessSize, uint32_t&) { return Outcome::kSilent; }
-Outcome WriteSilent(CMemoryBus&, uint32_t, uint32_t, AccessSize) { return Outcome::kSilent; }
+Outcome ReadUndecoded(CMemoryBus&, uint32_t, AccessSize, uint32_t&) {
+    return Outcome::kUndecoded;
+}
+Outcome WriteUndecoded(CMemoryBus&, uint32_t, uint32_t, AccessSize) {
+    return Outcome::kUndecoded;
+}
+Outcome ReadSilent(CMemoryBus&, uint32_t, AccessSize, uint32_t&) {
+    return Outcome::kSilent;
+}
+Outcome WriteSilent(CMemoryBus&, uint32_t, uint32_t, AccessSize) {
+    return Outcome::kSilent;
+}
 
 // The SMPC answers with its 16-bit register; the VRAMs are stored straight into their blocks.
 uint32_t SmpcRead(CSmpc* smpc, CSh2* accessor, uint32_t offset, AccessSize size) {
@@ -125,10 +133,10 @@ struct Decode {
 
 using K = BusAreaKind;
 using S = CSaturn;
-constexpr uint32_t kVdp2CramBytes = CVdp2::kCramSize;
 
 // The map of 0x00000000-0x07FFFFFF, in address order with no gaps. The masks are the chips'
 // windows; where reads and writes differ, both are written here.
+// clang-format off
 constexpr Decode kMap[] = {
     {{0x00000000, 0x0007FFFF, "BIOS", K::kRom, CMemoryBus::kBiosSize},
      ReadBios, 0xFFFFFF, WriteUndecoded, 0},
@@ -179,7 +187,7 @@ constexpr Decode kMap[] = {
     {{0x05E00000, 0x05EFFFFF, "VDP2 VRAM", K::kRam, 0x100000},
      ReadChip<&S::m_pVdp2, vdp2_read_vram>, 0xFFFFF,
      WriteChip<&S::m_pVdp2, Vdp2VramWrite>, 0xFFFFF},
-    {{0x05F00000, 0x05F7FFFF, "VDP2 colour RAM", K::kRam, kVdp2CramBytes},
+    {{0x05F00000, 0x05F7FFFF, "VDP2 colour RAM", K::kRam, CVdp2::kCramSize},
      ReadChip<&S::m_pVdp2, vdp2_read_cram>, 0x7FFFF,
      WriteChip<&S::m_pVdp2, vdp2_write_cram>, 0x7FFFF},
     {{0x05F80000, 0x05FBFFFF, "VDP2 registers", K::kDevice, 0},
@@ -194,6 +202,7 @@ constexpr Decode kMap[] = {
     {{0x07000000, 0x07FFFFFF, "Work RAM-H", K::kRom, CMemoryBus::kWorkRamHSize},
      ReadWorkRamH, 0xFFFFFF, WriteUndecoded, 0},
 };
+// clang-format on
 constexpr size_t kMapRows = sizeof kMap / sizeof kMap[0];
 
 // The rows cover the window in order, with neither gap nor overlap.

@@ -446,7 +446,7 @@ int CSaturn::RunIterations(int64_t count) {
 
 void CSaturn::TimingReport() {
     const uint32_t now = platform::timeGetTime();
-    const double seconds = double(uint32_t(now - m_loop.reportClock) * 0.001f);
+    const double seconds = double(float(now - m_loop.reportClock) * 0.001f);
     m_loop.reportClock = now;
     m_loop.iterations = 0;
     ++m_loop.reports;

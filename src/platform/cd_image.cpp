@@ -125,8 +125,8 @@ std::string CheckCueSheet(const std::string& text, const std::string& dir,
         ++lineNo;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.size() > kMaxCueLine) return fail("line too long");
-        for (unsigned char c : line) {
-            if (c < 0x20 && c != '\t') return fail("control character");
+        for (char c : line) {
+            if (static_cast<unsigned char>(c) < 0x20 && c != '\t') return fail("control character");
         }
         if (!SplitWords(line, w)) return fail("unclosed quote");
         if (w.empty()) continue;
@@ -325,19 +325,20 @@ bool CCdImageDrive::ReadUserData(uint32_t lba, uint8_t* data, uint32_t length, u
     for (const CdImageTrack& t : im.tracks) {
         if (t.startLba <= lba) track = &t;
     }
+    const auto lsn = lsn_t(lba);  // below the lead-out, so in range
     uint8_t buffer[kRawBytes] = {};
     uint32_t bytes = kUserDataBytes;
     bool ok = false;
     switch (track->readMode) {
     case kReadAudio:
         bytes = kRawBytes;
-        ok = cdio_read_sector(im.cdio, buffer, lba, CDIO_READ_MODE_AUDIO) == DRIVER_OP_SUCCESS;
+        ok = cdio_read_sector(im.cdio, buffer, lsn, CDIO_READ_MODE_AUDIO) == DRIVER_OP_SUCCESS;
         break;
     case kReadMode1:
-        ok = cdio_read_sector(im.cdio, buffer, lba, CDIO_READ_MODE_M1F1) == DRIVER_OP_SUCCESS;
+        ok = cdio_read_sector(im.cdio, buffer, lsn, CDIO_READ_MODE_M1F1) == DRIVER_OP_SUCCESS;
         break;
     case kReadMode2Form1:
-        ok = cdio_read_sector(im.cdio, buffer, lba, CDIO_READ_MODE_M2F1) == DRIVER_OP_SUCCESS;
+        ok = cdio_read_sector(im.cdio, buffer, lsn, CDIO_READ_MODE_M2F1) == DRIVER_OP_SUCCESS;
         break;
     case kReadIso:
         ok = ::pread(im.fd, buffer, kUserDataBytes, off_t(lba) * kUserDataBytes) ==

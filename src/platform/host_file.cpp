@@ -53,7 +53,7 @@ FILE* CreateNewFile(const std::string& path, const char* mode) {
 int64_t FileSize(FILE* file) {
     struct stat st;
     if (file == nullptr || fstat(fileno(file), &st) != 0) return -1;
-    return int64_t(st.st_size);
+    return st.st_size;
 }
 
 std::string CurrentDirectory() {

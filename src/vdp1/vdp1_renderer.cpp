@@ -101,11 +101,11 @@ struct FrameBufferRules {
     std::atomic<uint16_t> CVdp1::*vbeRegister;
     uint8_t CVdp1Renderer::*modeFlag;
     uint8_t modeFlagValue[kSelectionCount];
-    bool changeSetsPending;      // selecting change marks a frame change pending
-    bool stopAfterSelection;     // a selection is all the call does
-    bool oneCycleEachFrame;      // while one-cycle mode holds, every frame plots and changes
-    bool ptmrOnlyInOneCycle;     // PTMR 2 plots only while FBCR's mode bits read one-cycle
-    bool eraseChangeEachFrame;   // erase & change goes on alternating on every frame
+    bool changeSetsPending = false;     // selecting change marks a frame change pending
+    bool stopAfterSelection = false;    // a selection is all the call does
+    bool oneCycleEachFrame = false;     // while one-cycle mode holds, every frame plots, changes
+    bool ptmrOnlyInOneCycle = false;    // PTMR 2 plots only while FBCR's mode bits read one-cycle
+    bool eraseChangeEachFrame = false;  // erase & change goes on alternating on every frame
 };
 
 }  // namespace
@@ -113,10 +113,17 @@ struct FrameBufferRules {
 void CVdp1Renderer::CheckFrameBufferMode() {
     // The full program keeps its one-cycle flag; the earlier one whether change was manual.
     static constexpr FrameBufferRules kRules[] = {
-        /* V03 */ {&CVdp1::MODR, &CVdp1Renderer::m_bManualChange, {0, 0, 0, 1}, false, true,
-                   false, true, true},
-        /* V06 */ {&CVdp1::TVMR, &CVdp1Renderer::m_bOneCycle, {1, 0, 0, 0}, true, false, true,
-                   false, false},
+        {.vbeRegister = &CVdp1::MODR,  // the earlier program
+         .modeFlag = &CVdp1Renderer::m_bManualChange,
+         .modeFlagValue = {0, 0, 0, 1},
+         .stopAfterSelection = true,
+         .ptmrOnlyInOneCycle = true,
+         .eraseChangeEachFrame = true},
+        {.vbeRegister = &CVdp1::TVMR,  // the full program
+         .modeFlag = &CVdp1Renderer::m_bOneCycle,
+         .modeFlagValue = {1, 0, 0, 0},
+         .changeSetsPending = true,
+         .oneCycleEachFrame = true},
     };
     if (m_pVdp1 == nullptr) return;
     const FrameBufferRules& rules = kRules[m_variant == Variant::V03 ? 0 : 1];

@@ -23,6 +23,24 @@ int LogPrintf(const char* format, ...) {
     return 0;
 }
 
+namespace {
+// Formats through a va_list, as a table's format is checked where the table is compiled.
+void LogChecked(const char* format, ...) {
+    IHost* host = GetHost();
+    if (host == nullptr) return;
+    char buffer[8192];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    host->AppendLogLine(buffer);
+}
+}  // namespace
+
+void LogLine(CLogFormat format, uint32_t value) {
+    if (format) LogChecked(format.Text(), value);
+}
+
 void RefreshDebugViews(CSaturn& machine) {
     if (IHost* host = GetHost()) host->RefreshDebugViews(machine);
 }
