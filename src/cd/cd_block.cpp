@@ -4,7 +4,7 @@
 #include <iterator>
 
 #include "cd/cd_drive.h"
-#include "machine/host/host.h"
+#include "host/host.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "machine/host/host.h"
-#include "machine/host/settings.h"
+#include "host/host.h"
+#include "host/settings.h"
 #include "machine/saturn.h"
 #include "platform/platform.h"
 

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "machine/host/host.h"
+#include "host/host.h"
 #include "platform/host_file.h"
 
 CBackUpRam::CBackUpRam(const std::string& fileName) {

@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "cd/cd_block.h"
+#include "host/host.h"
 #include "machine/abus_csx.h"
 #include "machine/backup_ram.h"
-#include "machine/host/host.h"
 #include "machine/saturn.h"
 #include "scu/scu.h"
 #include "sh2/sh2.h"
@@ -15,28 +15,8 @@
 #include "vdp1/vdp1.h"
 #include "vdp2/vdp2.h"
 
-CMemoryBus::CMemoryBus(CSaturn* saturn)
-    : CRamBlock(kWorkRamHSize),
-      m_pSaturn(saturn),
-      m_abBios(),
-      m_pOnChip(std::make_unique<CRamBlock>(kOnChipSize)) {
-    static const uint8_t kSerialReset[] = {0x00, 0xFF, 0x00, 0xFF, 0x84, 0x00};
-    std::memcpy(m_pOnChip->m_pData + 0xFE00, kSerialReset, sizeof kSerialReset);
-}
-
-CMemoryBus::~CMemoryBus() = default;
-
 void bus_store_bios_byte(CMemoryBus& bus, uint32_t offset, uint8_t value) {
     if (offset < CMemoryBus::kBiosSize) bus.m_abBios[offset] = value;
-}
-
-uint32_t bus_read_onchip(CMemoryBus& bus, uint32_t offset, AccessSize size) {
-    if (offset == 0xFE04) return 0x84;
-    return ReadBlock(*bus.m_pOnChip, offset, size);
-}
-
-void bus_write_onchip(CMemoryBus& bus, uint32_t offset, uint32_t value, AccessSize size) {
-    WriteBlock(*bus.m_pOnChip, offset, value, size);
 }
 
 namespace {
@@ -307,7 +287,9 @@ std::span<const BusArea> bus_areas() {
     return areas;
 }
 
-uint32_t bus_read_slow(CMemoryBus& bus, uint32_t address, AccessSize size) {
+namespace {
+
+uint32_t DecodeRead(CMemoryBus& bus, uint32_t address, AccessSize size) {
     uint32_t value = 0;
     Outcome outcome = Outcome::kUndecoded;
     switch (address >> 27) {
@@ -328,7 +310,7 @@ uint32_t bus_read_slow(CMemoryBus& bus, uint32_t address, AccessSize size) {
     return value;
 }
 
-void bus_write_slow(CMemoryBus& bus, uint32_t address, uint32_t value, AccessSize size) {
+void DecodeWrite(CMemoryBus& bus, uint32_t address, uint32_t value, AccessSize size) {
     Outcome outcome = Outcome::kUndecoded;
     switch (address >> 27) {
         case 0:
@@ -344,3 +326,18 @@ void bus_write_slow(CMemoryBus& bus, uint32_t address, uint32_t value, AccessSiz
                   value, MasterPc(bus));
     }
 }
+
+}  // namespace
+
+CMemoryBus::CMemoryBus(CSaturn* saturn)
+    : CRamBlock(kWorkRamHSize),
+      m_pSaturn(saturn),
+      m_abBios(),
+      m_pOnChip(std::make_unique<CRamBlock>(kOnChipSize)),
+      m_readSlow(DecodeRead),
+      m_writeSlow(DecodeWrite) {
+    static const uint8_t kSerialReset[] = {0x00, 0xFF, 0x00, 0xFF, 0x84, 0x00};
+    std::memcpy(m_pOnChip->m_pData + 0xFE00, kSerialReset, sizeof kSerialReset);
+}
+
+CMemoryBus::~CMemoryBus() = default;

@@ -6,8 +6,8 @@
 #include <memory>
 #include <span>
 
-#include "machine/access_size.h"
-#include "machine/ram_block.h"
+#include "host/access_size.h"
+#include "host/ram_block.h"
 
 class CSaturn;
 
@@ -26,6 +26,10 @@ public:
     CSaturn* m_pSaturn;
     uint8_t m_abBios[kBiosSize];
     const std::unique_ptr<CRamBlock> m_pOnChip;
+    // The full decode behind the inline paths (the map in memory_bus.cpp), reached through
+    // these so that the processors and chips, which sit below the machine, link nothing of it.
+    uint32_t (*const m_readSlow)(CMemoryBus& bus, uint32_t address, AccessSize size);
+    void (*const m_writeSlow)(CMemoryBus& bus, uint32_t address, uint32_t value, AccessSize size);
 };
 
 // The map of the 128 MB window 0x00000000-0x07FFFFFF that the bus decodes (bit 29, the
@@ -55,8 +59,12 @@ const BusArea* bus_find_area(uint32_t address);
 // Every area, in address order, covering the window without gaps.
 std::span<const BusArea> bus_areas();
 
-uint32_t bus_read_slow(CMemoryBus& bus, uint32_t address, AccessSize size);
-void bus_write_slow(CMemoryBus& bus, uint32_t address, uint32_t value, AccessSize size);
+inline uint32_t bus_read_slow(CMemoryBus& bus, uint32_t address, AccessSize size) {
+    return bus.m_readSlow(bus, address, size);
+}
+inline void bus_write_slow(CMemoryBus& bus, uint32_t address, uint32_t value, AccessSize size) {
+    bus.m_writeSlow(bus, address, value, size);
+}
 
 // Work RAM-H (0x06000000 and its bit-29 mirror) and the BIOS are taken without the full decode.
 inline bool FitsBlock(uint32_t offset, AccessSize size, uint32_t blockSize) {
@@ -86,5 +94,11 @@ inline void bus_write(CMemoryBus& bus, uint32_t address, uint32_t value, AccessS
 }
 
 void bus_store_bios_byte(CMemoryBus& bus, uint32_t offset, uint8_t value);
-uint32_t bus_read_onchip(CMemoryBus& bus, uint32_t offset, AccessSize size);
-void bus_write_onchip(CMemoryBus& bus, uint32_t offset, uint32_t value, AccessSize size);
+// The on-chip register block's own store (the serial status at 0xFE04 reads 0x84).
+inline uint32_t bus_read_onchip(CMemoryBus& bus, uint32_t offset, AccessSize size) {
+    if (offset == 0xFE04) return 0x84;
+    return ReadBlock(*bus.m_pOnChip, offset, size);
+}
+inline void bus_write_onchip(CMemoryBus& bus, uint32_t offset, uint32_t value, AccessSize size) {
+    WriteBlock(*bus.m_pOnChip, offset, value, size);
+}

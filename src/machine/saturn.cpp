@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "cd/cd_block.h"
+#include "host/host.h"
+#include "host/ram_block.h"
 #include "machine/abus_csx.h"
 #include "machine/backup_ram.h"
-#include "machine/host/host.h"
 #include "machine/memory_bus.h"
-#include "machine/ram_block.h"
 #include "machine/video_timing.h"
 #include "platform/host_file.h"
 #include "platform/platform.h"
@@ -223,17 +223,6 @@ void CSaturn::WakePausedWait() {
         std::lock_guard<std::mutex> lock(m_wakeLock);
     }
     m_wakeSignal.notify_all();
-}
-
-void CSaturn::SlaveOn() {
-    sh2_slave_reset(*m_pSlaveSh2);
-    m_bSlaveOn.store(1);
-}
-
-void CSaturn::SlaveOff() { m_bSlaveOn.store(0); }
-
-void CSaturn::RaiseInterrupt(uint32_t vector, uint32_t level) {
-    sh2_intc_request(m_pMasterSh2->m_pIntc.get(), uint8_t(vector), uint8_t(level));
 }
 
 void CSaturn::SetParked(bool parked) {

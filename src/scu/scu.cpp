@@ -1,10 +1,10 @@
 #include "scu/scu.h"
-#include "scu/scu_dsp_snapshot.h"
 
 #include <algorithm>
 
-#include "machine/host/host.h"
+#include "host/host.h"
 #include "machine/saturn.h"
+#include "scu/scu_dsp_snapshot.h"
 #include "sh2/sh2.h"
 
 const ScuInterruptSource scu_interrupt_sources[kScuInterruptSourceCount] = {

@@ -7,9 +7,9 @@
 #include <deque>
 #include <memory>
 
-#include "machine/access_size.h"
+#include "host/access_size.h"
+#include "host/variant.h"
 #include "machine/memory_bus.h"
-#include "machine/variant.h"
 #include "sh2/sh2_snapshot.h"
 
 class CMemoryBus;

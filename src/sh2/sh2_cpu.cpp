@@ -1,11 +1,11 @@
 // The SH-2 processor object: construction, resets, the step and the invalid opcode.
-#include "machine/host/host.h"
+#include "host/host.h"
 #include "machine/memory_bus.h"
 #include "machine/saturn.h"
 #include "sh2/sh2.h"
-#include "sh2/sh2_snapshot.h"
 #include "sh2/sh2_decode.h"
 #include "sh2/sh2_onchip.h"
+#include "sh2/sh2_snapshot.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "machine/host/host.h"
+#include "host/host.h"
 #include "machine/saturn.h"
 #include "platform/host_file.h"
 #include "scu/scu.h"

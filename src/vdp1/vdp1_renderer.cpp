@@ -4,8 +4,7 @@
 
 #include <utility>
 
-#include "display/d3d_wnd.h"
-#include "machine/host/host.h"
+#include "host/host.h"
 #include "machine/saturn.h"
 #include "scu/scu.h"
 
@@ -26,14 +25,14 @@ CVdp1Renderer::CVdp1Renderer(Variant variant, CScu* scu) : m_variant(variant), m
 
 CVdp1Renderer::~CVdp1Renderer() { ClearTextureCache(); }
 
-void CVdp1Renderer::Attach(CVdp1* vdp1, CD3DWnd* display, d3d::CDevice* device) {
+void CVdp1Renderer::Attach(CVdp1* vdp1, const IDisplayStatus* display, d3d::CDevice* device) {
     m_TextureCache.clear();
     m_DrawList.clear();
     m_pVdp1 = vdp1;
     m_pDisplay = display;
     m_pDevice = device;
     if (display != nullptr) {
-        m_isDisplayRunning = [display] { return display->m_bRunning.load() != 0; };
+        m_isDisplayRunning = [display] { return display->IsRunning(); };
     }
 }
 

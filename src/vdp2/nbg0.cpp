@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "machine/host/host.h"
+#include "host/host.h"
 #include "vdp2/nbg.h"
 #include "vdp2/vdp2.h"
 

@@ -2,7 +2,7 @@
 // and the memory dump.
 #include <gtest/gtest.h>
 
-#include "machine/host/debug_text.h"
+#include "machine/debug_text.h"
 
 using namespace debug_text;
 

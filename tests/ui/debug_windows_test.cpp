@@ -16,7 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "cd/cd_snapshot.h"
-#include "machine/host/debug_text.h"
+#include "machine/debug_text.h"
 #include "machine/saturn.h"
 #include "ui/debug_windows.h"
 #include "ui/debugger_app.h"

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "machine/host/settings.h"
+#include "host/settings.h"
 #include "machine/saturn.h"
 #include "platform/profile.h"
 #include "ui/debugger_app.h"

@@ -1,15 +1,30 @@
-#include "machine/host/host.h"
+// The log and the front end's hooks: what the emulation reaches of the user interface.
+#include "host/host.h"
 
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
 
+#include "platform/platform.h"
+
 namespace {
 std::atomic<IHost*> g_host{nullptr};
 }
 
-void SetHost(IHost* host) { g_host.store(host, std::memory_order_release); }
-IHost* GetHost() { return g_host.load(std::memory_order_acquire); }
+namespace {
+// The platform layer's lines go to the same log.
+void AppendPlatformLine(const char* line) {
+    if (IHost* host = g_host.load(std::memory_order_acquire)) host->AppendLogLine(line);
+}
+}  // namespace
+
+void SetHost(IHost* host) {
+    g_host.store(host, std::memory_order_release);
+    platform::SetLogSink(&AppendPlatformLine);
+}
+IHost* GetHost() {
+    return g_host.load(std::memory_order_acquire);
+}
 
 int LogPrintf(const char* format, ...) {
     IHost* host = GetHost();
@@ -53,4 +68,6 @@ void ReadPadState(uint16_t* pad1, uint16_t* pad2) {
     if (IHost* host = GetHost()) host->ReadPadState(pad1, pad2);
 }
 
-char SizeLetter(int size) { return size >= 0 && size <= 2 ? "BWL"[size] : '?'; }
+char SizeLetter(int size) {
+    return size >= 0 && size <= 2 ? "BWL"[size] : '?';
+}

@@ -1,4 +1,4 @@
-#include "machine/host/debug_text.h"
+#include "machine/debug_text.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -63,8 +63,8 @@ ScuDspTexts ScuDspFields(const ScuDspSnapshot& dsp) {
 }
 
 std::array<std::string, 6> CdFields(const CdBlockSnapshot& cd) {
-    return {Hex4(cd.HIRQ), Hex4(cd.HIRQMask), Hex4(cd.CR1), Hex4(cd.CR2), Hex4(cd.CR3),
-            Hex4(cd.CR4)};
+    return {Hex4(cd.HIRQ), Hex4(cd.HIRQMask), Hex4(cd.CR1),
+            Hex4(cd.CR2),  Hex4(cd.CR3),      Hex4(cd.CR4)};
 }
 
 std::string MemoryDump(uint32_t start, const uint8_t* bytes) {
