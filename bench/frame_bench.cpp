@@ -15,7 +15,7 @@
 #include "bench_support.h"
 #include "display/d3d_wnd.h"
 #include "display/display_host_link.h"
-#include "machine/host/host.h"
+#include "host/host.h"
 #include "machine/saturn.h"
 
 namespace {
@@ -88,7 +88,7 @@ class CTimedVdp1 final : public IVdp1Renderer {
 public:
     CTimedVdp1(std::unique_ptr<IVdp1Renderer> inner, CNullPresenter* presenter)
         : m_inner(std::move(inner)), m_presenter(presenter) {}
-    void Attach(CVdp1* vdp1, CD3DWnd* display, d3d::CDevice* device) override {
+    void Attach(CVdp1* vdp1, const IDisplayStatus* display, d3d::CDevice* device) override {
         m_inner->Attach(vdp1, display, device);
     }
     void ReleaseTextures() override { m_inner->ReleaseTextures(); }

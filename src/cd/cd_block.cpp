@@ -4,7 +4,7 @@
 #include <iterator>
 
 #include "cd/cd_drive.h"
-#include "machine/host/host.h"
+#include "host/host.h"
 
 namespace {
 
@@ -222,7 +222,7 @@ void cd_abort_file(CCdBlock& cd) {
 
 struct Command {
     uint8_t code;
-    const char* log;  // null: taken without a log line
+    CLogFormat log;              // null: taken without a log line
     void (*handler)(CCdBlock&);  // null: not answered
 };
 
@@ -308,7 +308,7 @@ void EarlyPoll(CCdBlock& cd) {
     const uint8_t code = uint8_t(cd.m_nCR1 >> 8);
     for (const FixedReply& r : kEarlyReplies) {
         if (r.code != code) continue;
-        if (code == 0x06) cd.m_nHIRQ &= ~H::kDrdy;
+        if (code == 0x06) cd.m_nHIRQ &= uint16_t(~H::kDrdy);
         Reply(cd, r.hirq, r.cr1, r.cr2, r.cr3, r.cr4);
         return;
     }
@@ -500,7 +500,7 @@ void cd_process_command(CCdBlock* cd) {
         return;
     }
     const Command& command = FindCommand(uint8_t(c.m_nCR1 >> 8), c.m_nCR2);
-    if (c.m_bLog && command.log != nullptr) LogPrintf(command.log, c.m_nCR1 & 0xFF);
+    if (c.m_bLog) LogLine(command.log, c.m_nCR1 & 0xFFu);
     if (command.handler != nullptr) command.handler(c);
 }
 

@@ -10,8 +10,8 @@
 
 #include "cd/aspi.h"
 #include "cd/cd_snapshot.h"
-#include "machine/access_size.h"
-#include "machine/variant.h"
+#include "host/access_size.h"
+#include "host/variant.h"
 
 class CCdDrive;
 class CSh2;

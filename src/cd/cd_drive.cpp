@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "cd/cd_block.h"
-#include "machine/host/host.h"
+#include "host/host.h"
 
 CCdDrive::CCdDrive(std::unique_ptr<platform::CCdHostDrive> host)
     : m_pHost(host ? std::move(host) : platform::OpenCdHostDrive()), m_aspi(m_pHost.get()) {}

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "machine/host/host.h"
-#include "machine/host/settings.h"
+#include "host/host.h"
+#include "host/settings.h"
 #include "machine/saturn.h"
 #include "platform/platform.h"
 
@@ -20,7 +20,7 @@ bool CHeadlessPresenter::Present(const uint32_t* pixels, int width, int height, 
         std::lock_guard<std::mutex> guard(m_lock);
         m_image.resize(size_t(width) * size_t(height));
         for (int y = 0; y < height; ++y) {
-            std::memcpy(&m_image[size_t(y) * width], pixels + size_t(y) * pitch,
+            std::memcpy(&m_image[size_t(y) * size_t(width)], pixels + size_t(y) * size_t(pitch),
                         size_t(width) * sizeof(uint32_t));
         }
         m_width = width;

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "display/keyboard.h"
-#include "display/layer.h"
+#include "host/layer.h"
 #include "platform/d3d_device.h"
 #include "platform/worker_thread.h"
 
@@ -77,7 +77,7 @@ struct DisplayEvent {
     int code = 0;
 };
 
-class CD3DWnd {
+class CD3DWnd : public IDisplayStatus {
 public:
     static constexpr int kCmdToggleFullScreen = 40003;
 
@@ -149,6 +149,7 @@ public:
     d3d::CDevice* Device() { return m_pDevice.get(); }
 
     std::atomic<uint8_t> m_bRunning{0};
+    bool IsRunning() const override { return m_bRunning.load() != 0; }
     CSaturn* m_pSaturn = nullptr;
     CVdp2* m_pVdp2 = nullptr;
     CVdp1* m_pVdp1 = nullptr;

@@ -13,7 +13,7 @@ void Chk(uint32_t op) {
     const auto value = int16_t(m68k_context.d[D]);
     constexpr int kEa = M68kEa<M, 2>::kCycles;
     m68k_run.v = 0;
-    m68k_run.nzc = value < 0 ? kFlagN : 0;
+    m68k_run.nzc = value < 0 ? kFlagN : uint8_t(0);
     if (value < 0 || value > bound) return m68k_raise(6, 40 + kEa);
     m68k_charge(10 + kEa);
 }

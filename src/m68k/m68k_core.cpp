@@ -170,7 +170,7 @@ void m68k_drop_slice() {
 
 uint32_t m68k_enter_exception(int vector) {
     M68kContext& c = m68k_context;
-    c.interrupt_state &= ~1u;
+    c.interrupt_state &= uint8_t(~1u);
     const uint32_t target = m68k_read32(uint32_t(vector) * 4);
     const uint32_t stacked = m68k_get_sr();
     if ((c.sr & 0x2000) == 0) {
@@ -224,7 +224,7 @@ bool AcceptInterrupt() {
     for (uint32_t level = 7; level >= 1; --level) {
         if (level != 7 && level <= mask) break;
         if ((c.interrupt_state & (1u << level)) == 0) continue;
-        c.interrupt_state &= ~(1u << level);
+        c.interrupt_state &= uint8_t(~(1u << level));
         m68k_enter_exception(c.interrupt_vector[level - 1]);
         c.sr = (c.sr & ~0x0700u) | (level << 8);
         return true;

@@ -105,15 +105,16 @@ void Bit(uint32_t op) {
 template <int Opmode, int X>
 void Movep(uint32_t op) {
     const uint32_t address = m68k_context.a[op & 7] + m68k_sext<2>(m68k_fetch());
-    constexpr int kBytes = (Opmode & 1) ? 4 : 2;
+    constexpr uint32_t kBytes = (Opmode & 1) ? 4 : 2;
     uint32_t& d = m68k_context.d[X];
     if constexpr (Opmode < 6) {
         uint32_t v = 0;
-        for (int i = 0; i < kBytes; ++i) v = (v << 8) | m68k_rd8(address + 2 * i);
+        for (uint32_t i = 0; i < kBytes; ++i) v = (v << 8) | m68k_rd8(address + 2 * i);
         if constexpr (kBytes == 4) d = v;
         else m68k_set_dn<2>(X, v);
     } else {
-        for (int i = 0; i < kBytes; ++i) m68k_wr8(address + 2 * i, d >> (8 * (kBytes - 1 - i)));
+        for (uint32_t i = 0; i < kBytes; ++i)
+            m68k_wr8(address + 2 * i, d >> (8 * (kBytes - 1 - i)));
     }
     m68k_charge(kBytes == 4 ? 24 : 16);
 }

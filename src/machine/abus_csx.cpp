@@ -1,6 +1,6 @@
 #include "machine/abus_csx.h"
 
-#include "machine/host/host.h"
+#include "host/host.h"
 #include "sh2/sh2.h"
 
 uint32_t csx_read(CABusCsx*, CSh2* accessor, uint32_t offset, AccessSize size) {

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "machine/access_size.h"
+#include "host/access_size.h"
 
 class CSh2;
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "machine/host/host.h"
+#include "host/host.h"
 #include "platform/host_file.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <string>
 
-#include "machine/access_size.h"
+#include "host/access_size.h"
 
 class CSh2;
 

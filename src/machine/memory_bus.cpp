@@ -1,12 +1,12 @@
 #include "machine/memory_bus.h"
 
-#include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "cd/cd_block.h"
+#include "host/host.h"
 #include "machine/abus_csx.h"
 #include "machine/backup_ram.h"
-#include "machine/host/host.h"
 #include "machine/saturn.h"
 #include "scu/scu.h"
 #include "sh2/sh2.h"
@@ -15,54 +15,8 @@
 #include "vdp1/vdp1.h"
 #include "vdp2/vdp2.h"
 
-CMemoryBus::CMemoryBus(CSaturn* saturn)
-    : CRamBlock(kWorkRamHSize),
-      m_pSaturn(saturn),
-      m_abBios(),
-      m_pOnChip(std::make_unique<CRamBlock>(kOnChipSize)) {
-    static const uint8_t kSerialReset[] = {0x00, 0xFF, 0x00, 0xFF, 0x84, 0x00};
-    std::memcpy(m_pOnChip->m_pData + 0xFE00, kSerialReset, sizeof kSerialReset);
-}
-
-CMemoryBus::~CMemoryBus() = default;
-
-// In address order. The decoder's windows may be larger than the block behind them (Work RAM-H
-// at 0x06000000, the VDP2 colour RAM) or, for the backup RAM, than the file.
-const BusMemoryArea bus_memory_areas[kBusMemoryAreaCount] = {
-    {0x00180000, CBackUpRam::kCreatedSize, "backup RAM"},
-    {0x00200000, 0x100000, "Work RAM-L"},
-    {0x05900000, 0x100000, "Work RAM-H (second window)"},
-    {0x05A00000, CScsp::kSize, "sound memory"},
-    {0x05C00000, CVdp1::kVramSize, "VDP1 VRAM"},
-    {0x05C80000, CVdp1::kFrameBufferSize, "VDP1 frame buffer"},
-    {0x05E00000, std::min<uint32_t>(0x100000, CVdp2::kVramSize), "VDP2 VRAM"},
-    {0x05F00000, std::min<uint32_t>(0x80000, CVdp2::kCramSize), "VDP2 colour RAM"},
-    {0x06000000, CMemoryBus::kWorkRamHSize, "Work RAM-H"},
-};
-
-const BusMemoryArea* bus_find_memory_area(uint32_t address, uint32_t* room) {
-    if ((address >> 27) != 0 && (address >> 27) != 4) return nullptr;
-    const uint32_t a = address & 0x07FFFFFF;
-    for (const BusMemoryArea& area : bus_memory_areas) {
-        if (a >= area.first && a - area.first < area.size) {
-            if (room != nullptr) *room = area.size - (a - area.first);
-            return &area;
-        }
-    }
-    return nullptr;
-}
-
 void bus_store_bios_byte(CMemoryBus& bus, uint32_t offset, uint8_t value) {
     if (offset < CMemoryBus::kBiosSize) bus.m_abBios[offset] = value;
-}
-
-uint32_t bus_read_onchip(CMemoryBus& bus, uint32_t offset, AccessSize size) {
-    if (offset == 0xFE04) return 0x84;
-    return ReadBlock(*bus.m_pOnChip, offset, size);
-}
-
-void bus_write_onchip(CMemoryBus& bus, uint32_t offset, uint32_t value, AccessSize size) {
-    WriteBlock(*bus.m_pOnChip, offset, value, size);
 }
 
 namespace {
@@ -78,222 +32,201 @@ uint32_t MasterPc(CMemoryBus& bus) {
     return master ? master->PC : 0;
 }
 
-// Runs a chip handler when the chip exists; a missing chip (before Power On, or a bus built
-// without a machine) answers nothing.
-template <typename Chip, typename Fn>
-Outcome WithChip(CMemoryBus& bus, std::unique_ptr<Chip> CSaturn::*chip, Fn fn) {
-    if (bus.m_pSaturn != nullptr && bus.m_pSaturn->*chip != nullptr)
-        fn((bus.m_pSaturn->*chip).get());
+// An area's handlers take the offset (the address under the area's mask for that direction).
+using ReadFn = Outcome (*)(CMemoryBus& bus, uint32_t offset, AccessSize size, uint32_t& value);
+using WriteFn = Outcome (*)(CMemoryBus& bus, uint32_t offset, uint32_t value, AccessSize size);
+
+// The chip a CSaturn member holds, or null when it does not exist (before Power On, or a bus
+// built without a machine): a missing chip answers nothing.
+template <auto Member>
+auto* ChipOf(CMemoryBus& bus) {
+    return bus.m_pSaturn != nullptr ? (bus.m_pSaturn->*Member).get() : nullptr;
+}
+
+template <auto Member, auto Fn>
+Outcome ReadChip(CMemoryBus& bus, uint32_t offset, AccessSize size, uint32_t& value) {
+    if (auto* chip = ChipOf<Member>(bus)) value = Fn(chip, Master(bus), offset, size);
+    return Outcome::kDone;
+}
+template <auto Member, auto Fn>
+Outcome WriteChip(CMemoryBus& bus, uint32_t offset, uint32_t value, AccessSize size) {
+    if (auto* chip = ChipOf<Member>(bus)) Fn(chip, Master(bus), offset, value, size);
+    return Outcome::kDone;
+}
+template <auto Member>
+Outcome ReadRam(CMemoryBus& bus, uint32_t offset, AccessSize size, uint32_t& value) {
+    if (CRamBlock* block = ChipOf<Member>(bus)) value = ReadBlock(*block, offset, size);
+    return Outcome::kDone;
+}
+template <auto Member>
+Outcome WriteRam(CMemoryBus& bus, uint32_t offset, uint32_t value, AccessSize size) {
+    if (CRamBlock* block = ChipOf<Member>(bus)) WriteBlock(*block, offset, value, size);
     return Outcome::kDone;
 }
 
-// The area decode of 0x00000000-0x07FFFFFF (bit 29 already ignored by the caller).
-Outcome ReadArea(CMemoryBus& bus, uint32_t address, AccessSize size, uint32_t& value) {
-    CSh2* acc = Master(bus);
-    const uint32_t o = address & 0xFFFFFF;
-    value = 0;
-    switch ((address >> 24) & 7) {
-        case 0:
-            switch (o >> 20) {
-                case 0x0:
-                    if (o < 0x80000) {
-                        value = ReadBlock(bus.m_abBios, CMemoryBus::kBiosSize, o, size);
-                        return Outcome::kDone;
-                    }
-                    return Outcome::kUndecoded;
-                case 0x1:
-                    if (o < 0x180000) {
-                        return WithChip(bus, &CSaturn::m_pSmpc, [&](CSmpc* c) {
-                            value = smpc_read_register(c, acc, o, size) & 0xFFFF;
-                        });
-                    }
-                    return WithChip(bus, &CSaturn::m_pBackUpRam, [&](CBackUpRam* c) {
-                        value = backup_read(c, acc, address & 0x7FFFF, size);
-                    });
-                case 0x2:
-                    return WithChip(bus, &CSaturn::m_pWorkRamL, [&](CRamBlock* c) {
-                        value = ReadBlock(*c, address & 0xFFFFF, size);
-                    });
-                default: return Outcome::kUndecoded;
-            }
-        case 1:
-            if (o < 0x10) {
-                return WithChip(bus, &CSaturn::m_pMinit,
-                                [&](CRamBlock* c) { value = ReadBlock(*c, address & 0xF, size); });
-            }
-            if (o < 0x800000) {
-                return WithChip(bus, &CSaturn::m_pABusCsx, [&](CABusCsx* c) {
-                    value = csx_read(c, acc, address & 0x1FFFFFF, size);
-                });
-            }
-            return WithChip(bus, &CSaturn::m_pSinit,
-                            [&](CRamBlock* c) { value = ReadBlock(*c, address & 0xF, size); });
-        case 2:
-        case 3:
-            return WithChip(bus, &CSaturn::m_pABusCsx, [&](CABusCsx* c) {
-                value = csx_read(c, acc, address & 0x1FFFFFF, size);
-            });
-        case 4:
-            return WithChip(bus, &CSaturn::m_pABusCsx,
-                            [&](CABusCsx* c) { value = csx_read(c, acc, o, size); });
-        case 5: {
-            const uint32_t hi = o >> 16;
-            if (hi < 0x80) {
-                return WithChip(bus, &CSaturn::m_pABusCsx,
-                                [&](CABusCsx* c) { value = csx_read(c, acc, o, size); });
-            }
-            if (hi < 0x90) {
-                return WithChip(bus, &CSaturn::m_pCdBlock, [&](CCdBlock* c) {
-                    value = cd_read_register(c, acc, address & 0xFFFFF, size);
-                });
-            }
-            if (hi < 0xA0) {
-                value = ReadBlock(bus, address & 0xFFFFF, size);
-                return Outcome::kDone;
-            }
-            if (hi < 0xC0) {
-                return WithChip(bus, &CSaturn::m_pScsp, [&](CScsp* c) {
-                    value = scsp_read_sound_ram(c, acc, address & 0x1FFFFF, size);
-                });
-            }
-            if (hi < 0xC8) {
-                return WithChip(bus, &CSaturn::m_pVdp1, [&](CVdp1* c) {
-                    value = vdp1_read_vram(c, acc, address & 0x7FFFF, size);
-                });
-            }
-            if (hi < 0xCC) {
-                return WithChip(bus, &CSaturn::m_pVdp1, [&](CVdp1* c) {
-                    value = vdp1_read_framebuffer(c, acc, address & 0x7FFFF, size);
-                });
-            }
-            if (hi < 0xE0) {
-                return WithChip(bus, &CSaturn::m_pVdp1, [&](CVdp1* c) {
-                    value = vdp1_read_register(c, acc, address & 0x7FFFF, size);
-                });
-            }
-            if (hi < 0xF0) {
-                return WithChip(bus, &CSaturn::m_pVdp2, [&](CVdp2* c) {
-                    value = vdp2_read_vram(c, acc, address & 0xFFFFF, size);
-                });
-            }
-            if (hi < 0xF8) {
-                return WithChip(bus, &CSaturn::m_pVdp2, [&](CVdp2* c) {
-                    value = vdp2_read_cram(c, acc, address & 0x7FFFF, size);
-                });
-            }
-            if (hi < 0xFC) {
-                return WithChip(bus, &CSaturn::m_pVdp2, [&](CVdp2* c) {
-                    value = vdp2_read_register(c, acc, address & 0x1FFFF, size);
-                });
-            }
-            if (hi < 0xFE) return Outcome::kSilent;
-            return WithChip(bus, &CSaturn::m_pScu, [&](CScu* c) {
-                value = scu_read_register(c, acc, address & 0x1FFFF, size);
-            });
-        }
-        case 6:
-        case 7: value = ReadBlock(bus, o, size); return Outcome::kDone;
-    }
+// What the bus holds itself: the BIOS and Work RAM-H.
+Outcome ReadBios(CMemoryBus& bus, uint32_t offset, AccessSize size, uint32_t& value) {
+    value = ReadBlock(bus.m_abBios, CMemoryBus::kBiosSize, offset, size);
+    return Outcome::kDone;
+}
+Outcome ReadWorkRamH(CMemoryBus& bus, uint32_t offset, AccessSize size, uint32_t& value) {
+    value = ReadBlock(bus, offset, size);
+    return Outcome::kDone;
+}
+Outcome WriteWorkRamH(CMemoryBus& bus, uint32_t offset, uint32_t value, AccessSize size) {
+    WriteBlock(bus, offset, value, size);
+    return Outcome::kDone;
+}
+
+Outcome ReadUndecoded(CMemoryBus&, uint32_t, AccessSize, uint32_t&) {
     return Outcome::kUndecoded;
+}
+Outcome WriteUndecoded(CMemoryBus&, uint32_t, uint32_t, AccessSize) {
+    return Outcome::kUndecoded;
+}
+Outcome ReadSilent(CMemoryBus&, uint32_t, AccessSize, uint32_t&) {
+    return Outcome::kSilent;
+}
+Outcome WriteSilent(CMemoryBus&, uint32_t, uint32_t, AccessSize) {
+    return Outcome::kSilent;
+}
+
+// The SMPC answers with its 16-bit register; the VRAMs are stored straight into their blocks.
+uint32_t SmpcRead(CSmpc* smpc, CSh2* accessor, uint32_t offset, AccessSize size) {
+    return smpc_read_register(smpc, accessor, offset, size) & 0xFFFF;
+}
+void Vdp1VramWrite(CVdp1* vdp1, CSh2*, uint32_t offset, uint32_t value, AccessSize size) {
+    WriteBlock(*vdp1->m_pVram, offset, value, size);
+}
+void Vdp2VramWrite(CVdp2* vdp2, CSh2*, uint32_t offset, uint32_t value, AccessSize size) {
+    WriteBlock(*vdp2->m_pVram, offset, value, size);
+}
+
+// One row of the map: the area as others see it, and how each direction reaches it.
+struct Decode {
+    BusArea area;
+    ReadFn read;
+    uint32_t readMask;
+    WriteFn write;
+    uint32_t writeMask;
+};
+
+using K = BusAreaKind;
+using S = CSaturn;
+
+// The map of 0x00000000-0x07FFFFFF, in address order with no gaps. The masks are the chips'
+// windows; where reads and writes differ, both are written here.
+// clang-format off
+constexpr Decode kMap[] = {
+    {{0x00000000, 0x0007FFFF, "BIOS", K::kRom, CMemoryBus::kBiosSize},
+     ReadBios, 0xFFFFFF, WriteUndecoded, 0},
+    {{0x00080000, 0x000FFFFF, "", K::kNone, 0}, ReadUndecoded, 0, WriteUndecoded, 0},
+    {{0x00100000, 0x0017FFFF, "SMPC", K::kDevice, 0},
+     ReadChip<&S::m_pSmpc, SmpcRead>, 0xFFFFFF,
+     WriteChip<&S::m_pSmpc, smpc_write_register>, 0xFFFFFF},
+    {{0x00180000, 0x001FFFFF, "Backup RAM", K::kRam, CBackUpRam::kCreatedSize},
+     ReadChip<&S::m_pBackUpRam, backup_read>, 0x7FFFF,
+     WriteChip<&S::m_pBackUpRam, backup_write>, 0x7FFFF},
+    {{0x00200000, 0x002FFFFF, "Work RAM-L", K::kRam, 0x100000},
+     ReadRam<&S::m_pWorkRamL>, 0xFFFFF, WriteRam<&S::m_pWorkRamL>, 0xFFFFF},
+    {{0x00300000, 0x00FFFFFF, "", K::kNone, 0}, ReadUndecoded, 0, WriteUndecoded, 0},
+    {{0x01000000, 0x0100000F, "MINIT", K::kDevice, 0},
+     ReadRam<&S::m_pMinit>, 0xF, WriteRam<&S::m_pMinit>, 0xF},
+    {{0x01000010, 0x017FFFFF, "A-Bus", K::kDevice, 0},
+     ReadChip<&S::m_pABusCsx, csx_read>, 0x1FFFFFF, WriteSilent, 0},
+    {{0x01800000, 0x01FFFFFF, "SINIT", K::kDevice, 0},
+     ReadRam<&S::m_pSinit>, 0xF, WriteRam<&S::m_pSinit>, 0xF},
+    {{0x02000000, 0x03FFFFFF, "A-Bus CS0/CS1", K::kDevice, 0},
+     ReadChip<&S::m_pABusCsx, csx_read>, 0x1FFFFFF,
+     WriteChip<&S::m_pABusCsx, csx_write>, 0x1FFFFFF},
+    {{0x04000000, 0x04FFFFFF, "A-Bus CS2", K::kDevice, 0},
+     ReadChip<&S::m_pABusCsx, csx_read>, 0xFFFFFF,
+     WriteChip<&S::m_pABusCsx, csx_write>, 0xFFFFFF},
+    {{0x05000000, 0x057FFFFF, "A-Bus CS2", K::kDevice, 0},
+     ReadChip<&S::m_pABusCsx, csx_read>, 0xFFFFFF,
+     WriteChip<&S::m_pABusCsx, csx_write>, 0x1FFFFFF},
+    {{0x05800000, 0x058FFFFF, "CD block", K::kDevice, 0},
+     ReadChip<&S::m_pCdBlock, cd_read_register>, 0xFFFFF,
+     WriteChip<&S::m_pCdBlock, cd_write_register>, 0xFFFFF},
+    {{0x05900000, 0x059FFFFF, "Work RAM-H", K::kRam, 0x100000},
+     ReadWorkRamH, 0xFFFFF, WriteWorkRamH, 0xFFFFF},
+    {{0x05A00000, 0x05BFFFFF, "Sound RAM", K::kRam, CScsp::kSize},
+     ReadChip<&S::m_pScsp, scsp_read_sound_ram>, 0x1FFFFF,
+     WriteChip<&S::m_pScsp, scsp_write_sound_ram>, 0x1FFFFF},
+    {{0x05C00000, 0x05C7FFFF, "VDP1 VRAM", K::kRam, CVdp1::kVramSize},
+     ReadChip<&S::m_pVdp1, vdp1_read_vram>, 0x7FFFF,
+     WriteChip<&S::m_pVdp1, Vdp1VramWrite>, 0x7FFFF},
+    {{0x05C80000, 0x05CBFFFF, "VDP1 frame buffer", K::kRam, CVdp1::kFrameBufferSize},
+     ReadChip<&S::m_pVdp1, vdp1_read_framebuffer>, 0x7FFFF,
+     WriteChip<&S::m_pVdp1, vdp1_write_framebuffer>, 0x7FFFF},
+    {{0x05CC0000, 0x05CFFFFF, "VDP1 registers", K::kDevice, 0},
+     ReadChip<&S::m_pVdp1, vdp1_read_register>, 0x7FFFF, WriteUndecoded, 0},
+    {{0x05D00000, 0x05DFFFFF, "VDP1 registers", K::kDevice, 0},
+     ReadChip<&S::m_pVdp1, vdp1_read_register>, 0x7FFFF,
+     WriteChip<&S::m_pVdp1, vdp1_write_register>, 0xFFFFF},
+    {{0x05E00000, 0x05EFFFFF, "VDP2 VRAM", K::kRam, 0x100000},
+     ReadChip<&S::m_pVdp2, vdp2_read_vram>, 0xFFFFF,
+     WriteChip<&S::m_pVdp2, Vdp2VramWrite>, 0xFFFFF},
+    {{0x05F00000, 0x05F7FFFF, "VDP2 colour RAM", K::kRam, CVdp2::kCramSize},
+     ReadChip<&S::m_pVdp2, vdp2_read_cram>, 0x7FFFF,
+     WriteChip<&S::m_pVdp2, vdp2_write_cram>, 0x7FFFF},
+    {{0x05F80000, 0x05FBFFFF, "VDP2 registers", K::kDevice, 0},
+     ReadChip<&S::m_pVdp2, vdp2_read_register>, 0x1FFFF,
+     WriteChip<&S::m_pVdp2, vdp2_write_register>, 0x1FFFF},
+    {{0x05FC0000, 0x05FDFFFF, "", K::kNone, 0}, ReadSilent, 0, WriteSilent, 0},
+    {{0x05FE0000, 0x05FFFFFF, "SCU registers", K::kDevice, 0},
+     ReadChip<&S::m_pScu, scu_read_register>, 0x1FFFF,
+     WriteChip<&S::m_pScu, scu_write_register>, 0x1FFFF},
+    {{0x06000000, 0x06FFFFFF, "Work RAM-H", K::kRam, CMemoryBus::kWorkRamHSize},
+     ReadWorkRamH, 0xFFFFFF, WriteWorkRamH, 0xFFFFFF},
+    {{0x07000000, 0x07FFFFFF, "Work RAM-H", K::kRom, CMemoryBus::kWorkRamHSize},
+     ReadWorkRamH, 0xFFFFFF, WriteUndecoded, 0},
+};
+// clang-format on
+constexpr size_t kMapRows = sizeof kMap / sizeof kMap[0];
+
+// The rows cover the window in order, with neither gap nor overlap.
+constexpr bool MapIsWhole() {
+    uint32_t next = 0;
+    for (const Decode& row : kMap) {
+        if (row.area.first != next || row.area.last < row.area.first) return false;
+        next = row.area.last + 1;
+    }
+    return next == kBusWindowSize;
+}
+static_assert(MapIsWhole());
+static_assert(kMapRows < 256);
+
+// Per 64 KB page of the window, the first row that reaches into it; the look-up steps on from
+// there (only the MINIT page holds two rows).
+constexpr uint32_t kPageShift = 16;
+constexpr auto kPageRows = [] {
+    std::array<uint8_t, (kBusWindowSize >> kPageShift)> rows{};
+    size_t row = 0;
+    for (size_t page = 0; page < rows.size(); ++page) {
+        while (kMap[row].area.last < (page << kPageShift)) ++row;
+        rows[page] = uint8_t(row);
+    }
+    return rows;
+}();
+
+// The row of an address inside the window.
+inline const Decode& RowOf(uint32_t address) {
+    size_t row = kPageRows[address >> kPageShift];
+    while (address > kMap[row].area.last) ++row;
+    return kMap[row];
+}
+
+// The area decode of 0x00000000-0x07FFFFFF (bit 29 may still be set: every mask drops it).
+Outcome ReadArea(CMemoryBus& bus, uint32_t address, AccessSize size, uint32_t& value) {
+    const Decode& row = RowOf(address & (kBusWindowSize - 1));
+    value = 0;
+    return row.read(bus, address & row.readMask, size, value);
 }
 
 Outcome WriteArea(CMemoryBus& bus, uint32_t address, uint32_t value, AccessSize size) {
-    CSh2* acc = Master(bus);
-    const uint32_t o = address & 0xFFFFFF;
-    switch ((address >> 24) & 7) {
-        case 0:
-            switch (o >> 20) {
-                case 0x1:
-                    if (o < 0x180000) {
-                        return WithChip(bus, &CSaturn::m_pSmpc, [&](CSmpc* c) {
-                            smpc_write_register(c, acc, o, value, size);
-                        });
-                    }
-                    return WithChip(bus, &CSaturn::m_pBackUpRam, [&](CBackUpRam* c) {
-                        backup_write(c, acc, address & 0x7FFFF, value, size);
-                    });
-                case 0x2:
-                    return WithChip(bus, &CSaturn::m_pWorkRamL, [&](CRamBlock* c) {
-                        WriteBlock(*c, address & 0xFFFFF, value, size);
-                    });
-                default: return Outcome::kUndecoded;  // BIOS and holes
-            }
-        case 1:
-            if (o < 0x10) {
-                return WithChip(bus, &CSaturn::m_pMinit,
-                                [&](CRamBlock* c) { WriteBlock(*c, address & 0xF, value, size); });
-            }
-            if (o < 0x800000) return Outcome::kSilent;
-            return WithChip(bus, &CSaturn::m_pSinit,
-                            [&](CRamBlock* c) { WriteBlock(*c, address & 0xF, value, size); });
-        case 2:
-        case 3:
-            return WithChip(bus, &CSaturn::m_pABusCsx, [&](CABusCsx* c) {
-                csx_write(c, acc, address & 0x1FFFFFF, value, size);
-            });
-        case 4:
-            return WithChip(bus, &CSaturn::m_pABusCsx,
-                            [&](CABusCsx* c) { csx_write(c, acc, o, value, size); });
-        case 5: {
-            const uint32_t hi = o >> 16;
-            if (hi < 0x80) {
-                return WithChip(bus, &CSaturn::m_pABusCsx, [&](CABusCsx* c) {
-                    csx_write(c, acc, address & 0x1FFFFFF, value, size);
-                });
-            }
-            if (hi < 0x90) {
-                return WithChip(bus, &CSaturn::m_pCdBlock, [&](CCdBlock* c) {
-                    cd_write_register(c, acc, address & 0xFFFFF, value, size);
-                });
-            }
-            if (hi < 0xA0) {
-                WriteBlock(bus, address & 0xFFFFF, value, size);
-                return Outcome::kDone;
-            }
-            if (hi < 0xC0) {
-                return WithChip(bus, &CSaturn::m_pScsp, [&](CScsp* c) {
-                    scsp_write_sound_ram(c, acc, address & 0x1FFFFF, value, size);
-                });
-            }
-            if (hi < 0xC8) {
-                return WithChip(bus, &CSaturn::m_pVdp1, [&](CVdp1* c) {
-                    WriteBlock(*c->m_pVram, address & 0x7FFFF, value, size);
-                });
-            }
-            if (hi < 0xCC) {
-                return WithChip(bus, &CSaturn::m_pVdp1, [&](CVdp1* c) {
-                    vdp1_write_framebuffer(c, acc, address & 0x7FFFF, value, size);
-                });
-            }
-            if (hi < 0xD0) return Outcome::kUndecoded;
-            if (hi < 0xE0) {
-                return WithChip(bus, &CSaturn::m_pVdp1, [&](CVdp1* c) {
-                    vdp1_write_register(c, acc, address & 0xFFFFF, value, size);
-                });
-            }
-            if (hi < 0xF0) {
-                return WithChip(bus, &CSaturn::m_pVdp2, [&](CVdp2* c) {
-                    WriteBlock(*c->m_pVram, address & 0xFFFFF, value, size);
-                });
-            }
-            if (hi < 0xF8) {
-                return WithChip(bus, &CSaturn::m_pVdp2, [&](CVdp2* c) {
-                    vdp2_write_cram(c, acc, address & 0x7FFFF, value, size);
-                });
-            }
-            if (hi < 0xFC) {
-                return WithChip(bus, &CSaturn::m_pVdp2, [&](CVdp2* c) {
-                    vdp2_write_register(c, acc, address & 0x1FFFF, value, size);
-                });
-            }
-            if (hi < 0xFE) return Outcome::kSilent;
-            return WithChip(bus, &CSaturn::m_pScu, [&](CScu* c) {
-                scu_write_register(c, acc, address & 0x1FFFF, value, size);
-            });
-        }
-        case 6: WriteBlock(bus, o, value, size); return Outcome::kDone;
-        default: return Outcome::kUndecoded;  // the read-only mirror at 0x07000000
-    }
+    const Decode& row = RowOf(address & (kBusWindowSize - 1));
+    return row.write(bus, address & row.writeMask, value, size);
 }
 
 Outcome ReadOnChip(CMemoryBus& bus, uint32_t address, AccessSize size, uint32_t& value) {
@@ -340,7 +273,32 @@ Outcome WriteOnChip(CMemoryBus& bus, uint32_t address, uint32_t value, AccessSiz
 
 }  // namespace
 
-uint32_t bus_read_slow(CMemoryBus& bus, uint32_t address, AccessSize size) {
+const BusArea* bus_find_area(uint32_t address) {
+    if ((address & ~0x20000000u) >= kBusWindowSize) return nullptr;
+    return &RowOf(address & (kBusWindowSize - 1)).area;
+}
+
+const BusArea* bus_find_memory_area(uint32_t address, uint32_t* room) {
+    const BusArea* area = bus_find_area(address);
+    if (area == nullptr || area->kind != BusAreaKind::kRam) return nullptr;
+    const uint32_t offset = (address & (kBusWindowSize - 1)) - area->first;
+    if (offset >= area->size) return nullptr;
+    if (room != nullptr) *room = area->size - offset;
+    return area;
+}
+
+std::span<const BusArea> bus_areas() {
+    static const auto areas = [] {
+        std::array<BusArea, kMapRows> list{};
+        for (size_t i = 0; i < kMapRows; ++i) list[i] = kMap[i].area;
+        return list;
+    }();
+    return areas;
+}
+
+namespace {
+
+uint32_t DecodeRead(CMemoryBus& bus, uint32_t address, AccessSize size) {
     uint32_t value = 0;
     Outcome outcome = Outcome::kUndecoded;
     switch (address >> 27) {
@@ -361,7 +319,7 @@ uint32_t bus_read_slow(CMemoryBus& bus, uint32_t address, AccessSize size) {
     return value;
 }
 
-void bus_write_slow(CMemoryBus& bus, uint32_t address, uint32_t value, AccessSize size) {
+void DecodeWrite(CMemoryBus& bus, uint32_t address, uint32_t value, AccessSize size) {
     Outcome outcome = Outcome::kUndecoded;
     switch (address >> 27) {
         case 0:
@@ -377,3 +335,18 @@ void bus_write_slow(CMemoryBus& bus, uint32_t address, uint32_t value, AccessSiz
                   value, MasterPc(bus));
     }
 }
+
+}  // namespace
+
+CMemoryBus::CMemoryBus(CSaturn* saturn)
+    : CRamBlock(kWorkRamHSize),
+      m_pSaturn(saturn),
+      m_abBios(),
+      m_pOnChip(std::make_unique<CRamBlock>(kOnChipSize)),
+      m_readSlow(DecodeRead),
+      m_writeSlow(DecodeWrite) {
+    static const uint8_t kSerialReset[] = {0x00, 0xFF, 0x00, 0xFF, 0x84, 0x00};
+    std::memcpy(m_pOnChip->m_pData + 0xFE00, kSerialReset, sizeof kSerialReset);
+}
+
+CMemoryBus::~CMemoryBus() = default;

@@ -4,9 +4,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 
-#include "machine/access_size.h"
-#include "machine/ram_block.h"
+#include "host/access_size.h"
+#include "host/ram_block.h"
 
 class CSaturn;
 
@@ -25,10 +26,45 @@ public:
     CSaturn* m_pSaturn;
     uint8_t m_abBios[kBiosSize];
     const std::unique_ptr<CRamBlock> m_pOnChip;
+    // The full decode behind the inline paths (the map in memory_bus.cpp), reached through
+    // these so that the processors and chips, which sit below the machine, link nothing of it.
+    uint32_t (*const m_readSlow)(CMemoryBus& bus, uint32_t address, AccessSize size);
+    void (*const m_writeSlow)(CMemoryBus& bus, uint32_t address, uint32_t value, AccessSize size);
 };
 
-uint32_t bus_read_slow(CMemoryBus& bus, uint32_t address, AccessSize size);
-void bus_write_slow(CMemoryBus& bus, uint32_t address, uint32_t value, AccessSize size);
+// The map of the 128 MB window 0x00000000-0x07FFFFFF that the bus decodes (bit 29, the
+// cache-through mirror, is ignored before the decode). Each area is one row of one table that
+// both reads and writes use.
+inline constexpr uint32_t kBusWindowSize = 0x08000000;
+
+enum class BusAreaKind : uint8_t {
+    kNone,    // nothing answers (an undecoded hole)
+    kRam,     // memory the machine holds, read and written through the bus
+    kRom,     // memory the bus reads but does not write (the BIOS, a read-only mirror)
+    kDevice,  // a chip's registers, a file or an external bus: no memory of its own here
+};
+
+struct BusArea {
+    uint32_t first;  // first and last address of the area
+    uint32_t last;
+    const char* name;
+    BusAreaKind kind;
+    // Memory (kRam, kRom): the bytes that lie from `first` on; address - first is the offset.
+    // Devices and holes: 0.
+    uint32_t size;
+};
+
+// The area that decodes an address, or null outside the window and its bit-29 mirror.
+const BusArea* bus_find_area(uint32_t address);
+// Every area, in address order, covering the window without gaps.
+std::span<const BusArea> bus_areas();
+
+inline uint32_t bus_read_slow(CMemoryBus& bus, uint32_t address, AccessSize size) {
+    return bus.m_readSlow(bus, address, size);
+}
+inline void bus_write_slow(CMemoryBus& bus, uint32_t address, uint32_t value, AccessSize size) {
+    bus.m_writeSlow(bus, address, value, size);
+}
 
 // Work RAM-H (0x06000000 and its bit-29 mirror) and the BIOS are taken without the full decode.
 inline bool FitsBlock(uint32_t offset, AccessSize size, uint32_t blockSize) {
@@ -57,22 +93,18 @@ inline void bus_write(CMemoryBus& bus, uint32_t address, uint32_t value, AccessS
     bus_write_slow(bus, address, value, size);
 }
 
-// The memories of the address space as the decoder above reaches them, each from its first
-// address for as many bytes as its block holds: Work RAM-H (and its second window), Work RAM-L,
-// the backup RAM (the 64 KB of the file Power On makes), the sound memory, and the VDP1 and VDP2
-// memories. Each answers at its address in 0x00000000-0x07FFFFFF and at the same address with
-// bit 29 set. Everything else is the BIOS, a chip's registers (MINIT and SINIT among them), the
-// A-bus or a hole.
-struct BusMemoryArea {
-    uint32_t first;
-    uint32_t size;
-    const char* name;
-};
-inline constexpr int kBusMemoryAreaCount = 9;
-extern const BusMemoryArea bus_memory_areas[kBusMemoryAreaCount];
-// The memory area that holds address for writes, or null; room is what is left of it from there.
-const BusMemoryArea* bus_find_memory_area(uint32_t address, uint32_t* room);
+// The writable memory (a kRam area) that holds address, or null: the BIOS, a chip's registers
+// (MINIT and SINIT among them), the A-bus, a hole, the read-only mirror, or an address past the
+// memory behind its window (the backup RAM holds the 64 KB of the file Power On makes). room is
+// what is left of that memory from address on.
+const BusArea* bus_find_memory_area(uint32_t address, uint32_t* room);
 
 void bus_store_bios_byte(CMemoryBus& bus, uint32_t offset, uint8_t value);
-uint32_t bus_read_onchip(CMemoryBus& bus, uint32_t offset, AccessSize size);
-void bus_write_onchip(CMemoryBus& bus, uint32_t offset, uint32_t value, AccessSize size);
+// The on-chip register block's own store (the serial status at 0xFE04 reads 0x84).
+inline uint32_t bus_read_onchip(CMemoryBus& bus, uint32_t offset, AccessSize size) {
+    if (offset == 0xFE04) return 0x84;
+    return ReadBlock(*bus.m_pOnChip, offset, size);
+}
+inline void bus_write_onchip(CMemoryBus& bus, uint32_t offset, uint32_t value, AccessSize size) {
+    WriteBlock(*bus.m_pOnChip, offset, value, size);
+}

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "cd/cd_block.h"
+#include "host/host.h"
+#include "host/ram_block.h"
 #include "machine/abus_csx.h"
 #include "machine/backup_ram.h"
-#include "machine/host/host.h"
 #include "machine/memory_bus.h"
-#include "machine/ram_block.h"
 #include "machine/video_timing.h"
 #include "platform/host_file.h"
 #include "platform/platform.h"
@@ -221,17 +221,6 @@ void CSaturn::WakePausedWait() {
     m_wakeSignal.notify_all();
 }
 
-void CSaturn::SlaveOn() {
-    sh2_slave_reset(*m_pSlaveSh2);
-    m_bSlaveOn.store(1);
-}
-
-void CSaturn::SlaveOff() { m_bSlaveOn.store(0); }
-
-void CSaturn::RaiseInterrupt(uint32_t vector, uint32_t level) {
-    sh2_intc_request(m_pMasterSh2->m_pIntc.get(), uint8_t(vector), uint8_t(level));
-}
-
 void CSaturn::SetParked(bool parked) {
     {
         std::lock_guard<std::mutex> lock(m_parkLock);
@@ -269,7 +258,7 @@ int CSaturn::LoadFileToMemory(uint32_t address, const std::string& path, bool se
     // A load stays inside the memory that holds its start: it never reaches a chip's registers
     // or a second area, and is refused whole before anything is written.
     uint32_t room = 0;
-    const BusMemoryArea* area = bus_find_memory_area(address, &room);
+    const BusArea* area = bus_find_memory_area(address, &room);
     if (area == nullptr) {
         std::fclose(f);
         LogPrintf(
@@ -455,7 +444,7 @@ int CSaturn::RunIterations(int64_t count) {
 
 void CSaturn::TimingReport() {
     const uint32_t now = platform::timeGetTime();
-    const double seconds = double(uint32_t(now - m_loop.reportClock) * 0.001f);
+    const double seconds = double(float(now - m_loop.reportClock) * 0.001f);
     m_loop.reportClock = now;
     m_loop.iterations = 0;
     ++m_loop.reports;

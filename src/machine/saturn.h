@@ -9,11 +9,12 @@
 #include <mutex>
 #include <string>
 
-#include "machine/access_size.h"
-#include "machine/variant.h"
-#include "machine/host/breakpoints.h"
-#include "machine/host/settings.h"
+#include "host/access_size.h"
+#include "host/breakpoints.h"
+#include "host/settings.h"
+#include "host/variant.h"
 #include "platform/worker_thread.h"
+#include "sh2/sh2.h"
 
 class CABusCsx;
 class CBackUpRam;
@@ -58,9 +59,16 @@ public:
     void Pause();
     void Step();
     void Go();
-    void SlaveOn();
-    void SlaveOff();
-    void RaiseInterrupt(uint32_t vector, uint32_t level);
+    // Called by the chips (SMPC, SCU); inline, so that the chips, which sit below the machine,
+    // link nothing of it.
+    void SlaveOn() {
+        sh2_slave_reset(*m_pSlaveSh2);
+        m_bSlaveOn.store(1);
+    }
+    void SlaveOff() { m_bSlaveOn.store(0); }
+    void RaiseInterrupt(uint32_t vector, uint32_t level) {
+        sh2_intc_request(m_pMasterSh2->m_pIntc.get(), uint8_t(vector), uint8_t(level));
+    }
 
     // The whole emulation thread: start delay, then iterations until a CPU halts or Power Off.
     int EmulationLoop();

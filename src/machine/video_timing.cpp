@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "machine/host/host.h"
+#include "host/host.h"
 #include "machine/saturn.h"
 #include "scu/scu.h"
 #include "vdp1/vdp1.h"

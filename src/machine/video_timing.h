@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "machine/variant.h"
+#include "host/variant.h"
 
 class CSaturn;
 class CScu;

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "machine/host/host.h"
+#include "platform/platform.h"
 
 namespace platform {
 
@@ -173,16 +173,16 @@ std::unique_ptr<CCdHostDrive> OpenCdHostDrive() {
         std::string error;
         std::unique_ptr<CCdImageDrive> drive = CCdImageDrive::Open(image, error);
         if (drive) {
-            LogPrintf("CD : disc image \"%s\", %zu tracks\r\n", image, drive->TrackCount());
+            platform::Log("CD : disc image \"%s\", %zu tracks\r\n", image, drive->TrackCount());
             return drive;
         }
-        LogPrintf("CD : cannot use disc image \"%s\": %s; the drive is empty\r\n", image,
-                  error.c_str());
+        platform::Log("CD : cannot use disc image \"%s\": %s; the drive is empty\r\n", image,
+                      error.c_str());
         return std::make_unique<CEmptyCdDrive>();
     }
     CdIo_t* cdio = cdio_open(nullptr, DRIVER_DEVICE);
     if (cdio == nullptr) {
-        LogPrintf("CD : no CD drive found; the drive is empty\r\n");
+        platform::Log("CD : no CD drive found; the drive is empty\r\n");
         return std::make_unique<CEmptyCdDrive>();
     }
     return std::make_unique<CDeviceCdDrive>(cdio);

@@ -82,7 +82,7 @@ bool ReadSmallFile(const std::string& path, size_t limit, std::string& text, std
         error = "the CUE sheet is larger than 64 KB";
         return false;
     }
-    text.assign(size_t(size), '\0');
+    text.assign(size, '\0');  // at most limit
     size_t got = 0;
     while (got < text.size()) {
         const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
@@ -181,8 +181,8 @@ std::string CheckCueSheet(const std::string& text, const std::string& dir, CueSh
         ++lineNo;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.size() > kMaxCueLine) return fail("line too long");
-        for (unsigned char c : line) {
-            if (c < 0x20 && c != '\t') return fail("control character");
+        for (char c : line) {
+            if (static_cast<unsigned char>(c) < 0x20 && c != '\t') return fail("control character");
         }
         if (!SplitWords(line, w)) return fail("unclosed quote");
         if (w.empty()) continue;

@@ -168,7 +168,7 @@ public:
 
     // Direct texel access for tests and tools (no lock needed).
     const uint16_t* Bits() const { return m_bits.data(); }
-    uint16_t Texel(int x, int y) const { return m_bits[size_t(y) * m_width + x]; }
+    uint16_t Texel(int x, int y) const { return m_bits[size_t(y) * size_t(m_width) + size_t(x)]; }
 
 private:
     friend class CDevice;
@@ -260,7 +260,7 @@ public:
     }
     uint32_t Pixel(int x, int y) const {
         FlushScene();
-        return m_target[size_t(y) * kTargetWidth + x];
+        return m_target[size_t(y) * kTargetWidth + size_t(x)];
     }
 
     // Textures of this device still alive (held by anyone).

@@ -101,7 +101,7 @@ bool CreateWholeFile(const std::string& path, const void* data, size_t size) {
 int64_t FileSize(FILE* file) {
     struct stat st;
     if (file == nullptr || fstat(fileno(file), &st) != 0) return -1;
-    return int64_t(st.st_size);
+    return st.st_size;
 }
 
 std::string CurrentDirectory() {

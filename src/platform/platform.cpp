@@ -1,6 +1,8 @@
 #include "platform/platform.h"
 
+#include <atomic>
 #include <chrono>
+#include <cstdarg>
 #include <cstdio>
 #include <mutex>
 #include <thread>
@@ -36,6 +38,25 @@ void MessageBox(const std::string& text, const std::string& caption) {
     } else {
         std::fprintf(stderr, "[%s] %s\n", caption.c_str(), text.c_str());
     }
+}
+
+namespace {
+std::atomic<LogSink> g_logSink{nullptr};
+}  // namespace
+
+void SetLogSink(LogSink sink) {
+    g_logSink.store(sink, std::memory_order_release);
+}
+
+void Log(const char* format, ...) {
+    const LogSink sink = g_logSink.load(std::memory_order_acquire);
+    if (sink == nullptr) return;
+    char line[8192];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);  // cut at 8,191 characters
+    va_end(args);
+    sink(line);
 }
 
 }  // namespace platform

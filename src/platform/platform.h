@@ -18,4 +18,10 @@ using MessageBoxHandler = std::function<void(const std::string& text, const std:
 void SetMessageBoxHandler(MessageBoxHandler handler);
 void MessageBox(const std::string& text, const std::string& caption = "");
 
+// The log of the layers above. The host services install the sink that keeps it (SetHost);
+// without one a line is dropped. Log formats at most 8,191 characters as one line.
+using LogSink = void (*)(const char* line);
+void SetLogSink(LogSink sink);
+void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
 }  // namespace platform

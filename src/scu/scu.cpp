@@ -1,10 +1,10 @@
 #include "scu/scu.h"
-#include "scu/scu_dsp_snapshot.h"
 
 #include <algorithm>
 
-#include "machine/host/host.h"
+#include "host/host.h"
 #include "machine/saturn.h"
+#include "scu/scu_dsp_snapshot.h"
 #include "sh2/sh2.h"
 
 const ScuInterruptSource scu_interrupt_sources[kScuInterruptSourceCount] = {
@@ -21,86 +21,54 @@ namespace {
 
 struct RegisterLines {
     uint32_t offset;
+    // The lines' text before the access's offset, size, (value) and PC.
     const char* read;  // null: a read prints nothing
     const char* write;
 };
 
 constexpr RegisterLines kLines[] = {
-    {0x00, "SCU : Read access DMA0 ReadAddress         %5X.%c (PC=%8X)\r\n",
-     "SCU : Write access DMA0 ReadAddress\t%5X.%c (%X) (PC=%8X)\r\n"},
-    {0x04, "SCU : Read access DMA0 WriteAddress        %5X.%c (PC=%8X)\r\n",
-     "SCU : Write access DMA0 WriteAddress\t%5X.%c (%X) (PC=%8X)\r\n"},
-    {0x08, "SCU : Read access DMA0 TransferByteNumber  %5X.%c (PC=%8X)\r\n",
-     "SCU : Write access DMA0 TransferByteNumber\t%5X.%c (%X) (PC=%8X)\r\n"},
-    {0x0C, "SCU : Read access DMA0 AddVale             %5X.%c (PC=%8X)\r\n",
-     "SCU : Write access DMA0 AddVale\t%5X.%c (%X) (PC=%8X)\r\n"},
-    {0x10, "SCU : Read access DMA0 DmaEnable           %5X.%c (PC=%8X)\r\n",
-     "SCU : Write access DMA0 DmaEnable\t%5X.%c (%X) (PC=%8X)\r\n"},
-    {0x14, "SCU : Read access DMA0 DmaMode             %5X.%c (PC=%8X)\r\n",
-     "SCU : Write access DMA0 DmaMode\t%5X.%c (%X) (PC=%8X)\r\n"},
-    {0x20, "SCU : Read access DMA1 ReadAddress         %5X.%c (PC=%8X)\r\n",
-     "SCU : Write access DMA1 ReadAddress\t%5X.%c (%X) (PC=%8X)\r\n"},
-    {0x24, "SCU : Read access DMA1 WriteAddress        %5X.%c (PC=%8X)\r\n",
-     "SCU : Write access DMA1 WriteAddress\t%5X.%c (%X) (PC=%8X)\r\n"},
-    {0x28, "SCU : Read access DMA1 TransferByteNumber  %5X.%c (PC=%8X)\r\n",
-     "SCU : Write access DMA1 TransferByteNumber\t%5X.%c (%X) (PC=%8X)\r\n"},
-    {0x2C, "SCU : Read access DMA1 AddVale             %5X.%c (PC=%8X)\r\n",
-     "SCU : Write access DMA1 AddVale\t%5X.%c (%X) (PC=%8X)\r\n"},
-    {0x30, "SCU : Read access DMA1 DmaEnable           %5X.%c (PC=%8X)\r\n",
-     "SCU : Write access DMA1 DmaEnable\t%5X.%c (%X) (PC=%8X)\r\n"},
-    {0x34, "SCU : Read access DMA1 DmaMode             %5X.%c (PC=%8X)\r\n",
-     "SCU : Write access DMA1 DmaMode\t%5X.%c (%X) (PC=%8X)\r\n"},
-    {0x40, "SCU : Read access DMAForceStop    %5X.%c (PC=%8X)\r\n",
-     "SCU : Write access DMA2 ReadAddress\t%5X.%c (%X) (PC=%8X)\r\n"},
-    {0x44, "SCU : Read access DMAForceStop    %5X.%c (PC=%8X)\r\n",
-     "SCU : Write access DMA2 WriteAddress\t%5X.%c (%X) (PC=%8X)\r\n"},
-    {0x48, "SCU : Read access DMAForceStop    %5X.%c (PC=%8X)\r\n",
-     "SCU : Write access DMA2 TransferByteNumber\t%5X.%c (%X) (PC=%8X)\r\n"},
-    {0x4C, "SCU : Read access DMAForceStop    %5X.%c (PC=%8X)\r\n",
-     "SCU : Write access DMA2 AddVale\t%5X.%c (%X) (PC=%8X)\r\n"},
-    {0x50, "SCU : Read access DMAForceStop    %5X.%c (PC=%8X)\r\n",
-     "SCU : Write access DMA2 DmaEnable\t%5X.%c (%X) (PC=%8X)\r\n"},
-    {0x54, "SCU : Read access DMAForceStop    %5X.%c (PC=%8X)\r\n",
-     "SCU : Write access DMA2 DmaMode\t%5X.%c (%X) (PC=%8X)\r\n"},
-    {0x60, "SCU : Read access DMAForceStop    %5X.%c (PC=%8X)\r\n",
-     "SCU : Write access DMAForceStop \t%5X.%c (%X) (PC=%8X)\r\n"},
-    {0x7C, "SCU : Read access DMAStatusReg    %5X.%c (PC=%8X)\r\n",
-     "SCU : Write access DMAStatusReg \t%5X.%c (%X) (PC=%8X)\r\n"},
-    {0x80, nullptr,
-     "SCU : Write access DSPProgCtrlPort \t%5X.%c (%X) (PC=%8X)\r\n"},
-    {0x84, "SCU : Read access DspProgRamDataPort %5X.%c (PC=%8X)\r\n",
-     "SCU : Write access DSPProgRamDataPort \t%5X.%c (%X) (PC=%8X)\r\n"},
-    {0x88, "SCU : Read access RamDataAdressPort  %5X.%c (PC=%8X)\r\n",
-     "SCU : Write access RamDataAdressPort \t%5X.%c (%X) (PC=%8X)\r\n"},
-    {0x8C, "SCU : Read access DataRamDataPort   %5X.%c (PC=%8X)\r\n",
-     "SCU : Write access DataRamDataPort \t%5X.%c (%X) (PC=%8X)\r\n"},
-    {0x90, "SCU : Read access TimerZeroComp     %5X.%c (PC=%8X)\r\n",
-     "SCU : Write access TimerZeroComp\t%5X.%c (%X) (PC=%8X)\r\n"},
-    {0x94, "SCU : Read access TimerOneSet       %5X.%c (PC=%8X)\r\n",
-     "SCU : Write access TimerOneSet\t%5X.%c (%X) (PC=%8X)\r\n"},
-    {0x98, "SCU : Read access TimerOneMode      %5X.%c (PC=%8X)\r\n",
-     "SCU : Write access TimerOneMode\t%5X.%c (%X) (PC=%8X)\r\n"},
-    {0xA0, "SCU : Read access InterruptMask     %5X.%c (PC=%8X)\r\n",
-     "SCU : Write access InterruptMask\t%5X.%c (%X) (PC=%8X)\r\n"},
-    {0xA4, "SCU : Read access InterruptSatus     %5X.%c (PC=%8X)\r\n",
-     "SCU : Write access InterruptSatus\t%5X.%c (%X) (PC=%8X)\r\n"},
-    {0xA8, "SCU : Read access ABusInterrupt      %5X.%c (PC=%8X)\r\n",
-     "SCU : Write access ABusInterrupt\t%5X.%c (%X) (PC=%8X)\r\n"},
-    {0xB0, "SCU : Read access ABusSet0           %5X.%c (PC=%8X)\r\n",
-     "SCU : Write access ABusSet0\t%5X.%c (%X) (PC=%8X)\r\n"},
-    {0xB4, "SCU : Read access ABusSet1           %5X.%c (PC=%8X)\r\n",
-     "SCU : Write access ABusSet1\t%5X.%c (%X) (PC=%8X)\r\n"},
-    {0xB8, "SCU : Read access ABusRefresh        %5X.%c (PC=%8X)\r\n",
-     "SCU : Write access ABusRefresh\t%5X.%c (%X) (PC=%8X)\r\n"},
-    {0xC4, "SCU : Read access SDRAMSelect        %5X.%c (PC=%8X)\r\n",
-     "SCU : Write access SDRAMSelect\t%5X.%c (%X) (PC=%8X)\r\n"},
-    {0xC8, "SCU : Read access SCUVer             %5X.%c (PC=%8X)\r\n",
-     "SCU : Write access SCUVer\t%5X.%c (%X) (PC=%8X)\r\n"},
+    {0x00, "SCU : Read access DMA0 ReadAddress         ", "SCU : Write access DMA0 ReadAddress\t"},
+    {0x04, "SCU : Read access DMA0 WriteAddress        ", "SCU : Write access DMA0 WriteAddress\t"},
+    {0x08, "SCU : Read access DMA0 TransferByteNumber  ",
+     "SCU : Write access DMA0 TransferByteNumber\t"},
+    {0x0C, "SCU : Read access DMA0 AddVale             ", "SCU : Write access DMA0 AddVale\t"},
+    {0x10, "SCU : Read access DMA0 DmaEnable           ", "SCU : Write access DMA0 DmaEnable\t"},
+    {0x14, "SCU : Read access DMA0 DmaMode             ", "SCU : Write access DMA0 DmaMode\t"},
+    {0x20, "SCU : Read access DMA1 ReadAddress         ", "SCU : Write access DMA1 ReadAddress\t"},
+    {0x24, "SCU : Read access DMA1 WriteAddress        ", "SCU : Write access DMA1 WriteAddress\t"},
+    {0x28, "SCU : Read access DMA1 TransferByteNumber  ",
+     "SCU : Write access DMA1 TransferByteNumber\t"},
+    {0x2C, "SCU : Read access DMA1 AddVale             ", "SCU : Write access DMA1 AddVale\t"},
+    {0x30, "SCU : Read access DMA1 DmaEnable           ", "SCU : Write access DMA1 DmaEnable\t"},
+    {0x34, "SCU : Read access DMA1 DmaMode             ", "SCU : Write access DMA1 DmaMode\t"},
+    {0x40, "SCU : Read access DMAForceStop    ", "SCU : Write access DMA2 ReadAddress\t"},
+    {0x44, "SCU : Read access DMAForceStop    ", "SCU : Write access DMA2 WriteAddress\t"},
+    {0x48, "SCU : Read access DMAForceStop    ", "SCU : Write access DMA2 TransferByteNumber\t"},
+    {0x4C, "SCU : Read access DMAForceStop    ", "SCU : Write access DMA2 AddVale\t"},
+    {0x50, "SCU : Read access DMAForceStop    ", "SCU : Write access DMA2 DmaEnable\t"},
+    {0x54, "SCU : Read access DMAForceStop    ", "SCU : Write access DMA2 DmaMode\t"},
+    {0x60, "SCU : Read access DMAForceStop    ", "SCU : Write access DMAForceStop \t"},
+    {0x7C, "SCU : Read access DMAStatusReg    ", "SCU : Write access DMAStatusReg \t"},
+    {0x80, nullptr, "SCU : Write access DSPProgCtrlPort \t"},
+    {0x84, "SCU : Read access DspProgRamDataPort ", "SCU : Write access DSPProgRamDataPort \t"},
+    {0x88, "SCU : Read access RamDataAdressPort  ", "SCU : Write access RamDataAdressPort \t"},
+    {0x8C, "SCU : Read access DataRamDataPort   ", "SCU : Write access DataRamDataPort \t"},
+    {0x90, "SCU : Read access TimerZeroComp     ", "SCU : Write access TimerZeroComp\t"},
+    {0x94, "SCU : Read access TimerOneSet       ", "SCU : Write access TimerOneSet\t"},
+    {0x98, "SCU : Read access TimerOneMode      ", "SCU : Write access TimerOneMode\t"},
+    {0xA0, "SCU : Read access InterruptMask     ", "SCU : Write access InterruptMask\t"},
+    {0xA4, "SCU : Read access InterruptSatus     ", "SCU : Write access InterruptSatus\t"},
+    {0xA8, "SCU : Read access ABusInterrupt      ", "SCU : Write access ABusInterrupt\t"},
+    {0xB0, "SCU : Read access ABusSet0           ", "SCU : Write access ABusSet0\t"},
+    {0xB4, "SCU : Read access ABusSet1           ", "SCU : Write access ABusSet1\t"},
+    {0xB8, "SCU : Read access ABusRefresh        ", "SCU : Write access ABusRefresh\t"},
+    {0xC4, "SCU : Read access SDRAMSelect        ", "SCU : Write access SDRAMSelect\t"},
+    {0xC8, "SCU : Read access SCUVer             ", "SCU : Write access SCUVer\t"},
 };
 
-constexpr const char* kUnknownRead = "SCU : Read access Unknown %5X.%c (PC=%8X)\r\n";
-constexpr const char* kUnknownWrite = "SCU : Write access Unknown %5X.%c (%X) (PC=%8X)\r\n";
-constexpr const char* kDspCtrlReadV03 = "SCU : Read access DspProgCtrlPort %5X.%c (PC=%8X)\r\n";
+constexpr const char* kUnknownRead = "SCU : Read access Unknown ";
+constexpr const char* kUnknownWrite = "SCU : Write access Unknown ";
+constexpr const char* kDspCtrlReadV03 = "SCU : Read access DspProgCtrlPort ";
 
 constexpr uint32_t kLastOffset = 0xC8;
 
@@ -176,21 +144,7 @@ uint8_t& CScu::Ct(uint32_t bank) {
 }
 
 ScuDspSnapshot scu_dsp_snapshot(const CScu& scu) {
-    ScuDspSnapshot s;
-    std::copy(&scu.m_dataRam[0][0], &scu.m_dataRam[0][0] + 4 * 64, &s.MD[0][0]);
-    s.RX = scu.RX;
-    s.RY = scu.RY;
-    s.MULTIPLIER[0] = scu.MULTIPLIER[0];
-    s.MULTIPLIER[1] = scu.MULTIPLIER[1];
-    s.ALU[0] = scu.ALU[0];
-    s.ALU[1] = scu.ALU[1];
-    s.PH = scu.PH;
-    s.PL = scu.PL;
-    s.ACH = scu.ACH;
-    s.ACL = scu.ACL;
-    s.RA0 = scu.RA0;
-    s.WA0 = scu.WA0;
-    return s;
+    return static_cast<const ScuDspRegisters&>(scu);
 }
 
 void scu_reset(CScu* scu) {
@@ -227,7 +181,10 @@ uint32_t scu_read_register(CScu* scu, CSh2* accessor, uint32_t offset, AccessSiz
         const RegisterLines* lines = FindLines(offset);
         const char* text = lines != nullptr ? lines->read : kUnknownRead;
         if (!scu->m_bFull && offset == 0x80) text = kDspCtrlReadV03;
-        if (text != nullptr) LogPrintf(text, offset, SizeLetter(size), AccessorPc(accessor));
+        if (text != nullptr) {
+            LogPrintf("%s%5X.%c (PC=%8X)\r\n", text, offset, SizeLetter(size),
+                      AccessorPc(accessor));
+        }
     }
     std::atomic<uint32_t>* reg = scu->Register(offset);
     return reg != nullptr ? reg->load(std::memory_order_acquire) : 0;
@@ -240,7 +197,8 @@ void scu_write_register(CScu* scu, CSh2* accessor, uint32_t offset, uint32_t val
     } else if (scu->m_bLog.load(std::memory_order_relaxed) != 0) {
         const RegisterLines* lines = FindLines(offset);
         const char* text = lines != nullptr ? lines->write : kUnknownWrite;
-        LogPrintf(text, offset, SizeLetter(size), value, AccessorPc(accessor));
+        LogPrintf("%s%5X.%c (%X) (PC=%8X)\r\n", text, offset, SizeLetter(size), value,
+                  AccessorPc(accessor));
     }
     std::atomic<uint32_t>* reg = scu->Register(offset);
     if (reg == nullptr) return;

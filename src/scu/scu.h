@@ -4,7 +4,8 @@
 #include <atomic>
 #include <cstdint>
 
-#include "machine/access_size.h"
+#include "host/access_size.h"
+#include "scu/scu_dsp_snapshot.h"
 
 class CSaturn;
 class CSh2;
@@ -31,7 +32,7 @@ struct ScuInterruptSource {
 inline constexpr int kScuInterruptSourceCount = 14;
 extern const ScuInterruptSource scu_interrupt_sources[kScuInterruptSourceCount];
 
-class CScu {
+class CScu : public ScuDspRegisters {
 public:
     // DSPProgCtrlPort bits.
     static constexpr uint32_t kDspPcMask = 0xFF;
@@ -82,17 +83,8 @@ public:
     uint8_t CT1 = 0;
     uint8_t CT2 = 0;
     uint8_t CT3 = 0;
-    uint32_t m_dataRam[4][64] = {};  // MD0 to MD3
-    uint32_t RX = 0;
-    uint32_t RY = 0;
-    uint32_t MULTIPLIER[2] = {};  // low word, high word
-    uint32_t ALU[2] = {};         // low word, high word
-    uint16_t PH = 0;
-    uint32_t PL = 0;
-    uint16_t ACH = 0;
-    uint32_t ACL = 0;
-    uint32_t RA0 = 0;
-    uint32_t WA0 = 0;
+    // The data RAM (MD0 to MD3), RX, RY, MULTIPLIER, ALU, PH, PL, ACH, ACL, RA0 and WA0 come
+    // from ScuDspRegisters.
     uint32_t m_programRam[256] = {};
     uint32_t m_nDspInstruction = 0;
 

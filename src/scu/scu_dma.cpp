@@ -1,5 +1,5 @@
 // The three SCU DMA channels: direct-mode transfers through the SH-2 address space.
-#include "machine/host/host.h"
+#include "host/host.h"
 #include "machine/memory_bus.h"
 #include "machine/saturn.h"
 #include "scu/scu.h"

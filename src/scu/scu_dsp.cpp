@@ -1,7 +1,7 @@
 // The SCU DSP interpreter: one instruction per SCU step, a trace line per operation.
 #include "scu/scu_dsp.h"
 
-#include "machine/host/host.h"
+#include "host/host.h"
 #include "scu/scu.h"
 
 namespace {

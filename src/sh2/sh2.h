@@ -7,9 +7,10 @@
 #include <deque>
 #include <memory>
 
-#include "machine/access_size.h"
+#include "host/access_size.h"
+#include "host/variant.h"
 #include "machine/memory_bus.h"
-#include "machine/variant.h"
+#include "sh2/sh2_snapshot.h"
 
 class CMemoryBus;
 class CSh2Intc;
@@ -30,7 +31,7 @@ using Sh2Handler = void (*)(CSh2& cpu);
 
 // The interpreter: one sh2_step executes one instruction, no cycles are counted. Big (it holds
 // its own decode table), so create it on the heap.
-class CSh2 {
+class CSh2 : public Sh2Registers {
 public:
     // Builds the decode table (logging its statistics) and the on-chip modules. The program
     // variant is taken from the bus's machine; a bus without a machine means the full program.
@@ -45,14 +46,7 @@ public:
     std::unique_ptr<CSh2Frt> m_pFrt;
     std::unique_ptr<CSh2Divu> m_pDivu;
 
-    uint32_t R[16] = {};
-    uint32_t SR = 0;
-    uint32_t GBR = 0;
-    uint32_t VBR = 0;
-    uint32_t MACH = 0;
-    uint32_t MACL = 0;
-    uint32_t PR = 0;
-    uint32_t PC = 0;  // address of the instruction being executed
+    // R0-R15, SR, GBR, VBR, MACH, MACL, PR and PC come from Sh2Registers.
 
     uint16_t m_wOpcode = 0;
     uint32_t m_nBranchTarget = 0;

@@ -1,11 +1,11 @@
 // The SH-2 processor object: construction, resets, the step and the invalid opcode.
-#include "machine/host/host.h"
+#include "host/host.h"
 #include "machine/memory_bus.h"
 #include "machine/saturn.h"
 #include "sh2/sh2.h"
-#include "sh2/sh2_snapshot.h"
 #include "sh2/sh2_decode.h"
 #include "sh2/sh2_onchip.h"
+#include "sh2/sh2_snapshot.h"
 
 namespace {
 
@@ -54,16 +54,7 @@ CSh2::CSh2(CMemoryBus* bus) : m_pBus(bus), m_variant(MachineVariant(bus)) {
 CSh2::~CSh2() = default;
 
 Sh2Snapshot sh2_snapshot(const CSh2& cpu) {
-    Sh2Snapshot s;
-    for (int i = 0; i < 16; ++i) s.R[i] = cpu.R[i];
-    s.SR = cpu.SR;
-    s.GBR = cpu.GBR;
-    s.VBR = cpu.VBR;
-    s.MACH = cpu.MACH;
-    s.MACL = cpu.MACL;
-    s.PR = cpu.PR;
-    s.PC = cpu.PC;
-    return s;
+    return static_cast<const Sh2Registers&>(cpu);
 }
 
 void sh2_power_on_reset(CSh2& cpu) {

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <memory>
 
-#include "machine/host/host.h"
+#include "host/host.h"
 
 namespace {
 

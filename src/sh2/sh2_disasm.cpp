@@ -1,7 +1,7 @@
 // The disassembler: fills a form's display text with the opcode's operands.
 #include <cstdio>
 
-#include "machine/host/host.h"
+#include "host/host.h"
 #include "machine/memory_bus.h"
 #include "sh2/sh2.h"
 #include "sh2/sh2_decode.h"

@@ -1,6 +1,6 @@
 // The on-chip DMA controller: two memory-to-memory channels. A channel's whole transfer runs
 // inside one on-chip tick of its processor, unless Power Off asks the machine to stop.
-#include "machine/host/host.h"
+#include "host/host.h"
 #include "machine/memory_bus.h"
 #include "machine/saturn.h"
 #include "sh2/sh2.h"

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <list>
 
-#include "machine/access_size.h"
-#include "machine/variant.h"
+#include "host/access_size.h"
+#include "host/variant.h"
 #include "sh2/sh2.h"
 
 struct Sh2InterruptRequest {

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "machine/host/host.h"
+#include "host/host.h"
 #include "machine/saturn.h"
 #include "platform/host_file.h"
 #include "scu/scu.h"
@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr uint16_t kIntback = 0x10;
+constexpr uint16_t kIntbackCommand = 0x10;
 constexpr uint8_t kNewSmem[4] = {0x00, 0x00, 0x00, 0x05};
 
 // What a command does besides its log lines.
@@ -24,7 +24,7 @@ enum class Result { kKeep, kCode, kResetEnable, kResetDisable };
 struct Command {
     const char* name;  // null: the code is no command and is ignored
     const char* writeLine;
-    const char* processLine;  // printf format; SSHON/SSHOFF take the master's PC
+    CLogFormat processLine;  // SSHON/SSHOFF show the master's PC
     Action action;
     Result result;
 };
@@ -289,7 +289,7 @@ void smpc_write_register(CSmpc* smpc, CSh2* accessor, uint32_t offset, uint32_t 
 
 void smpc_process_command(CSmpc* smpc) {
     const uint16_t code = Reg(smpc, CSmpc::kComreg);
-    if (code == kIntback) {
+    if (code == kIntbackCommand) {
         const uint16_t ireg0 = Reg(smpc, CSmpc::Ireg(0));
         if (ireg0 & 0x40) {  // break
             if (Logging(smpc)) LogPrintf("Break Interupt Back\r\n");
@@ -310,7 +310,7 @@ void smpc_process_command(CSmpc* smpc) {
     }
     const Command* c = FindCommand(code);
     if (c == nullptr) return;
-    if (c->processLine != nullptr && Logging(smpc)) LogPrintf(c->processLine, MasterPc(smpc));
+    if (Logging(smpc)) LogLine(c->processLine, MasterPc(smpc));
     Act(smpc, *c, code);
 }
 

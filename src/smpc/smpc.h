@@ -4,7 +4,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "machine/access_size.h"
+#include "host/access_size.h"
 
 class CSaturn;
 class CSh2;

@@ -1,6 +1,6 @@
 #include "sound/mc68k.h"
 
-#include "machine/host/host.h"
+#include "host/host.h"
 #include "sound/scsp.h"
 
 CMc68k::CMc68k(uint8_t* soundRam, Variant variant) : m_pSoundRam(soundRam), m_variant(variant) {

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
+#include "host/variant.h"
 #include "m68k/m68k.h"
-#include "machine/variant.h"
 
 class CMc68k {
 public:

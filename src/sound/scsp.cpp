@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "machine/host/host.h"
-#include "machine/ram_block.h"
+#include "host/host.h"
+#include "host/ram_block.h"
 #include "sh2/sh2.h"
 
 CScsp::CScsp() : m_pSoundRam(std::make_unique<uint8_t[]>(kSize + kSpare)) {}

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "machine/access_size.h"
+#include "host/access_size.h"
 
 class CSh2;
 

@@ -173,12 +173,12 @@ QWidget* CSh2View::CreateView() {
         const int column = n / 8, y = 7 + (n % 8) * 15;
         const QString name = QStringLiteral("R%1").arg(n, 2, 10, QLatin1Char('0'));
         Label(form, name, Dlu(labelX[column], y + 2, 20, 8));
-        m_fields[n] = Edit(form, QStringLiteral("edit") + name,
-                           Dlu(labelX[column] + 20, y, editW, 12), true);
+        m_fields[size_t(n)] =
+            Edit(form, QStringLiteral("edit") + name, Dlu(labelX[column] + 20, y, editW, 12), true);
     }
     const struct {
         const char* name;
-        int field;
+        size_t field;
     } right[] = {{"SR", 22}, {"GBR", 16}, {"VBR", 17}, {"MACH", 18}, {"MACL", 19}, {"PR", 21},
                  {"PC", 20}};
     for (int i = 0; i < 7; ++i) {
@@ -212,7 +212,7 @@ QWidget* CSh2View::CreateView() {
 
 void CSh2View::ShowFields(const std::array<std::string, debug_text::kSh2FieldCount>& fields) {
     if (!Enabled()) return;
-    for (int i = 0; i < debug_text::kSh2FieldCount; ++i) {
+    for (size_t i = 0; i < debug_text::kSh2FieldCount; ++i) {
         if (m_fields[i].isNull()) return;  // the window went meanwhile
         m_fields[i]->setText(QString::fromStdString(fields[i]));
     }
@@ -453,12 +453,12 @@ QWidget* CScuDspView::CreateView() {
         list->setObjectName(QStringLiteral("listMD%1").arg(bank));
         list->setGeometry(Dlu(7 + bank * 68, 15, 62, 110));
         Label(form, QStringLiteral("MD&%1").arg(bank), Dlu(7 + bank * 68, 5, 40, 8), list);
-        m_lists[bank] = list;
+        m_lists[size_t(bank)] = list;
     }
     const struct {
         const char* label;
         const char* name;
-        int index;
+        size_t index;
         QRect label_at;
         QRect edit_at;
     } fields[] = {
@@ -499,7 +499,7 @@ QWidget* CScuDspView::CreateView() {
     Label(form, QStringLiteral("Instruction"), Dlu(7, 206, 50, 8));
     m_edits[kInstruction] = Edit(form, QStringLiteral("editInstruction"), Dlu(7, 216, 170, 40), false);
     // A new window shows the texts of the last refresh; its lists start empty.
-    for (int i = 0; i < kCount; ++i) m_edits[i]->setText(m_strings[i]);
+    for (size_t i = 0; i < kCount; ++i) m_edits[i]->setText(m_strings[i]);
     m_pForm = form;
     return form;
 }
@@ -507,15 +507,15 @@ QWidget* CScuDspView::CreateView() {
 void CScuDspView::UpdateDsp(const debug_text::ScuDspTexts& t) {
     const std::string* texts[kCount] = {&t.ACH, &t.ACL, &t.ALU, &t.MULTIPLIER, &t.PH, &t.PL,
                                         &t.RX,  &t.RY,  nullptr, &t.RA0, &t.WA0};
-    for (int i = 0; i < kCount; ++i) {
+    for (size_t i = 0; i < kCount; ++i) {
         if (texts[i] != nullptr) m_strings[i] = QString::fromStdString(*texts[i]);
     }
-    for (int bank = 0; bank < 4; ++bank) {
+    for (size_t bank = 0; bank < 4; ++bank) {
         if (m_lists[bank].isNull()) return;  // the window went meanwhile
         m_lists[bank]->clear();
         for (const std::string& word : t.MD[bank]) m_lists[bank]->addItem(QString::fromStdString(word));
     }
-    for (int i = 0; i < kCount; ++i) {
+    for (size_t i = 0; i < kCount; ++i) {
         if (m_edits[i].isNull()) return;
         m_edits[i]->setText(m_strings[i]);
     }
@@ -530,7 +530,8 @@ QWidget* CCdBlockView::CreateView() {
     for (int i = 0; i < 6; ++i) {
         const QString label = QString::fromLatin1(labels[i]);
         Label(form, label, Dlu(7, 9 + i * 16, 25, 8));
-        m_fields[i] = Edit(form, QStringLiteral("edit") + label, Dlu(35, 7 + i * 16, 50, 12), false);
+        m_fields[size_t(i)] =
+            Edit(form, QStringLiteral("edit") + label, Dlu(35, 7 + i * 16, 50, 12), false);
     }
     auto* autoMode = new QCheckBox(QStringLiteral("AutoMode"), form);
     autoMode->setObjectName(QStringLiteral("checkAutoMode"));  // read by nothing
@@ -548,7 +549,7 @@ QWidget* CCdBlockView::CreateView() {
 void CCdBlockView::OnGet() {
     if (m_pCdBlock == nullptr) return;
     const auto texts = debug_text::CdFields(cd_take_snapshot(m_pCdBlock));
-    for (int i = 0; i < 6; ++i) {
+    for (size_t i = 0; i < 6; ++i) {
         if (!m_fields[i].isNull()) m_fields[i]->setText(QString::fromStdString(texts[i]));
     }
 }

@@ -7,16 +7,15 @@
 #include <QDialog>
 #include <QPointer>
 #include <QString>
-
 #include <array>
 #include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
 
-#include "machine/host/breakpoints.h"
-#include "machine/host/debug_text.h"
-#include "machine/variant.h"
+#include "host/breakpoints.h"
+#include "host/variant.h"
+#include "machine/debug_text.h"
 
 class CCdBlock;
 class CSaturn;

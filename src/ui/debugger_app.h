@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "machine/variant.h"
+#include "host/variant.h"
 
 class CMainFrame;
 

@@ -11,7 +11,7 @@ namespace ui {
 DialogUnits::DialogUnits(const QFont& font) {
     const QFontMetricsF metrics(font);
     const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
-    m_baseX = std::max(1.0, metrics.horizontalAdvance(letters) / letters.size());
+    m_baseX = std::max(1.0, metrics.horizontalAdvance(letters) / qreal(letters.size()));
     m_baseY = std::max(1.0, std::ceil(metrics.height()));
 }
 

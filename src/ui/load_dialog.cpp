@@ -7,7 +7,7 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-#include "machine/host/debug_text.h"
+#include "machine/debug_text.h"
 #include "ui/dialog_units.h"
 
 CFDlgLoad::CFDlgLoad(QWidget* parent) : QDialog(parent) {

@@ -4,10 +4,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QKeyEvent>
 #include <QDialog>
 #include <QDir>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -27,8 +27,8 @@
 #include <exception>
 #include <string>
 
-#include "machine/host/host.h"
-#include "machine/host/settings.h"
+#include "host/host.h"
+#include "host/settings.h"
 #include "machine/saturn.h"
 #include "scu/scu_dsp_snapshot.h"
 #include "ui/debug_windows.h"

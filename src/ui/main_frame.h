@@ -4,7 +4,6 @@
 
 #include <QMainWindow>
 #include <QRect>
-
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -12,9 +11,9 @@
 #include <mutex>
 
 #include "display/display_host_link.h"
-#include "machine/variant.h"
-#include "machine/host/breakpoints.h"
-#include "machine/host/message_store.h"
+#include "host/breakpoints.h"
+#include "host/message_store.h"
+#include "host/variant.h"
 #include "platform/process_priority.h"
 #include "sh2/sh2_snapshot.h"
 

@@ -5,12 +5,11 @@
 #include <QDockWidget>
 #include <QFont>
 #include <QWidget>
-
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "machine/host/message_store.h"
+#include "host/message_store.h"
 
 class QTimer;
 

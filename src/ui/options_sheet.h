@@ -5,10 +5,9 @@
 #include <QDialog>
 #include <QStringList>
 #include <QWidget>
-
 #include <memory>
 
-#include "machine/host/settings.h"
+#include "host/settings.h"
 
 class QCheckBox;
 class QComboBox;

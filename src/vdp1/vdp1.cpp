@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "machine/host/host.h"
+#include "host/host.h"
 #include "machine/saturn.h"
 #include "sh2/sh2.h"
 

@@ -4,9 +4,9 @@
 #include <atomic>
 #include <cstdint>
 
-#include "machine/access_size.h"
-#include "machine/ram_block.h"
-#include "machine/variant.h"
+#include "host/access_size.h"
+#include "host/ram_block.h"
+#include "host/variant.h"
 
 class CSaturn;
 class CSh2;

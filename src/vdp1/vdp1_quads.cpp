@@ -1,5 +1,5 @@
 // Sprite and polygon quads: the drawers the command-table walk dispatches to.
-#include "machine/host/host.h"
+#include "host/host.h"
 #include "vdp1/vdp1_renderer.h"
 
 namespace {

@@ -4,8 +4,7 @@
 
 #include <utility>
 
-#include "display/d3d_wnd.h"
-#include "machine/host/host.h"
+#include "host/host.h"
 #include "machine/saturn.h"
 #include "scu/scu.h"
 
@@ -26,14 +25,14 @@ CVdp1Renderer::CVdp1Renderer(Variant variant, CScu* scu) : m_variant(variant), m
 
 CVdp1Renderer::~CVdp1Renderer() { ClearTextureCache(); }
 
-void CVdp1Renderer::Attach(CVdp1* vdp1, CD3DWnd* display, d3d::CDevice* device) {
+void CVdp1Renderer::Attach(CVdp1* vdp1, const IDisplayStatus* display, d3d::CDevice* device) {
     m_TextureCache.clear();
     m_DrawList.clear();
     m_pVdp1 = vdp1;
     m_pDisplay = display;
     m_pDevice = device;
     if (display != nullptr) {
-        m_isDisplayRunning = [display] { return display->m_bRunning.load() != 0; };
+        m_isDisplayRunning = [display] { return display->IsRunning(); };
     }
 }
 
@@ -83,102 +82,89 @@ void CVdp1Renderer::CheckPlotTrigger() {
     }
 }
 
+namespace {
+
+// The selections a new FBCR value makes (mode bits 1 select nothing).
+enum FrameBufferSelection { kOneCycle, kErase, kEraseChange, kChange, kSelectionCount };
+
+const char* const kSelectionLines[kSelectionCount] = {
+    "VDP1: Frame Buffer Mode Changed to 'One cycle mode' \n",
+    "VDP1: Frame Buffer Mode Changed to 'Manual Mode ( erase )'\n",
+    "VDP1: Frame Buffer Mode Changed to 'Manual Mode ( erase & change )'\n",
+    "VDP1: Frame Buffer Mode Changed to 'Manual Mode ( change )'\n",
+};
+
+// How a program answers FBCR: where it reads the VBE bit, the flag each selection sets, and
+// what it does on the frames between selections.
+struct FrameBufferRules {
+    std::atomic<uint16_t> CVdp1::*vbeRegister;
+    uint8_t CVdp1Renderer::*modeFlag;
+    uint8_t modeFlagValue[kSelectionCount];
+    bool changeSetsPending = false;     // selecting change marks a frame change pending
+    bool stopAfterSelection = false;    // a selection is all the call does
+    bool oneCycleEachFrame = false;     // while one-cycle mode holds, every frame plots, changes
+    bool ptmrOnlyInOneCycle = false;    // PTMR 2 plots only while FBCR's mode bits read one-cycle
+    bool eraseChangeEachFrame = false;  // erase & change goes on alternating on every frame
+};
+
+}  // namespace
+
 void CVdp1Renderer::CheckFrameBufferMode() {
+    // The full program keeps its one-cycle flag; the earlier one whether change was manual.
+    static constexpr FrameBufferRules kRules[] = {
+        {.vbeRegister = &CVdp1::MODR,  // the earlier program
+         .modeFlag = &CVdp1Renderer::m_bManualChange,
+         .modeFlagValue = {0, 0, 0, 1},
+         .stopAfterSelection = true,
+         .ptmrOnlyInOneCycle = true,
+         .eraseChangeEachFrame = true},
+        {.vbeRegister = &CVdp1::TVMR,  // the full program
+         .modeFlag = &CVdp1Renderer::m_bOneCycle,
+         .modeFlagValue = {1, 0, 0, 0},
+         .changeSetsPending = true,
+         .oneCycleEachFrame = true},
+    };
     if (m_pVdp1 == nullptr) return;
+    const FrameBufferRules& rules = kRules[m_variant == Variant::V03 ? 0 : 1];
     CVdp1& v = *m_pVdp1;
     const bool log = v.m_bLog != 0;
     const uint16_t fbcr = v.FBCR;
-    const bool changed = fbcr != m_wLastFbcr;
+    const uint32_t mode = fbcr & 3u;
+    const bool vbe = ((v.*rules.vbeRegister) & 0x8) != 0;
     // Erase and change: successive selections plot, erase, plot, ...
-    auto alternate = [this] {
+    auto eraseChange = [this, log] {
+        if (log) LogPrintf("%s", kSelectionLines[kEraseChange]);
         m_nDrawRequest = m_bEraseNext ? 2 : 1;
         m_bEraseNext ^= 1;
     };
-    auto logLine = [log](const char* line) {
-        if (log) LogPrintf("%s", line);
-    };
-    const char* const kEraseChange =
-        "VDP1: Frame Buffer Mode Changed to 'Manual Mode ( erase & change )'\n";
 
-    if (m_variant == Variant::V03) {
-        const bool vbe = (v.MODR & 0x8) != 0;
-        if (changed) {
-            switch (fbcr & 3) {
-                case 0:
-                    logLine("VDP1: Frame Buffer Mode Changed to 'One cycle mode' \n");
-                    m_nDrawRequest = 1;
-                    m_bManualChange = 0;
-                    m_bEraseNext = 0;
-                    break;
-                case 1: break;
-                case 2:
-                    logLine("VDP1: Frame Buffer Mode Changed to 'Manual Mode ( erase )'\n");
-                    m_nDrawRequest = 2;
-                    m_bManualChange = 0;
-                    m_bEraseNext = 0;
-                    break;
-                case 3:
-                    if (vbe) {
-                        logLine(kEraseChange);
-                        alternate();
-                        m_bManualChange = 0;
-                    } else {
-                        logLine("VDP1: Frame Buffer Mode Changed to 'Manual Mode ( change )'\n");
-                        m_nDrawRequest = 1;
-                        m_bManualChange = 1;
-                        m_bEraseNext = 0;
-                    }
-                    break;
+    if (fbcr != m_wLastFbcr) {
+        if (mode != 1) {
+            const FrameBufferSelection selection = mode == 0   ? kOneCycle
+                                                   : mode == 2 ? kErase
+                                                   : vbe       ? kEraseChange
+                                                               : kChange;
+            this->*rules.modeFlag = rules.modeFlagValue[selection];
+            if (selection == kEraseChange) {
+                eraseChange();
+            } else {
+                if (log) LogPrintf("%s", kSelectionLines[selection]);
+                m_nDrawRequest = selection == kErase ? 2 : 1;
+                m_bEraseNext = 0;
+                if (selection == kChange && rules.changeSetsPending) m_bChangePending = 1;
             }
-            v.FBCR = 0xFFFF;
-            m_wLastFbcr = 0xFFFF;
-            return;
-        }
-        if (v.PTMR == 2 && (fbcr & 3) == 0) m_nDrawRequest = 1;
-        if ((fbcr & 3) == 3 && vbe) {
-            logLine(kEraseChange);
-            alternate();
-        }
-        return;
-    }
-
-    if (changed) {
-        switch (fbcr & 3) {
-            case 0:
-                logLine("VDP1: Frame Buffer Mode Changed to 'One cycle mode' \n");
-                m_bOneCycle = 1;
-                m_nDrawRequest = 1;
-                m_bEraseNext = 0;
-                break;
-            case 1: break;
-            case 2:
-                logLine("VDP1: Frame Buffer Mode Changed to 'Manual Mode ( erase )'\n");
-                m_bOneCycle = 0;
-                m_nDrawRequest = 2;
-                m_bEraseNext = 0;
-                break;
-            case 3:
-                m_bOneCycle = 0;
-                if (v.TVMR & 0x8) {
-                    logLine(kEraseChange);
-                    alternate();
-                } else {
-                    logLine("VDP1: Frame Buffer Mode Changed to 'Manual Mode ( change )'\n");
-                    m_nDrawRequest = 1;
-                    m_bChangePending = 1;
-                    m_bEraseNext = 0;
-                }
-                break;
         }
         v.FBCR = 0xFFFF;
         m_wLastFbcr = 0xFFFF;
+        if (rules.stopAfterSelection) return;
     }
-    if (m_bOneCycle) {
+    if (rules.oneCycleEachFrame && m_bOneCycle) {
         m_nDrawRequest = 1;
         m_bChangePending = 1;
-    } else if (v.PTMR == 2) {
+    } else if (v.PTMR == 2 && (!rules.ptmrOnlyInOneCycle || mode == 0)) {
         m_nDrawRequest = 1;
     }
+    if (rules.eraseChangeEachFrame && mode == 3 && vbe) eraseChange();
 }
 
 void CVdp1Renderer::ChangeFrame() {

@@ -7,9 +7,9 @@
 #include <functional>
 #include <vector>
 
-#include "display/layer.h"
-#include "machine/access_size.h"
-#include "machine/variant.h"
+#include "host/access_size.h"
+#include "host/layer.h"
+#include "host/variant.h"
 #include "platform/d3d_device.h"
 #include "vdp1/vdp1.h"
 
@@ -44,7 +44,7 @@ public:
     CVdp1Renderer(const CVdp1Renderer&) = delete;
     CVdp1Renderer& operator=(const CVdp1Renderer&) = delete;
 
-    void Attach(CVdp1* vdp1, CD3DWnd* display, d3d::CDevice* device) override;
+    void Attach(CVdp1* vdp1, const IDisplayStatus* display, d3d::CDevice* device) override;
     void ReleaseTextures() override;
     void CheckPlotTrigger() override;
     void CheckFrameBufferMode() override;
@@ -88,7 +88,7 @@ public:
     uint8_t m_bOneCycle = 0;
     int m_nDstWidth = 640, m_nDstHeight = 480;
     uint8_t m_bChangePending = 0;
-    CD3DWnd* m_pDisplay = nullptr;
+    const IDisplayStatus* m_pDisplay = nullptr;
     Vdp1Command m_Command;
     uint16_t m_wLastFbcr = 0;
     uint16_t m_wLastPtmr = 0;

@@ -115,7 +115,7 @@ void CVdp1Renderer::FillTextureLut(d3d::CTexture* texture, uint16_t srca, uint16
     const uint32_t base = uint32_t(srca) * 8;
     for (int y = 0; y < ch; ++y) {
         const uint32_t line = base + uint32_t(y * w) / 2;
-        uint16_t* out = bits + size_t(y) * texW;
+        uint16_t* out = bits + size_t(y) * size_t(texW);
         int x = 0;
         if (line + uint32_t(cw + 1) / 2 <= vram.size) {
             const uint8_t* in = vram.data + line;
@@ -150,7 +150,7 @@ void CVdp1Renderer::FillTextureRgb(d3d::CTexture* texture, uint16_t srca, uint16
     const uint32_t base = uint32_t(srca) * 8;
     for (int y = 0; y < ch; ++y) {
         const uint32_t line = base + uint32_t(y * w) * 2;
-        uint16_t* out = bits + size_t(y) * texW;
+        uint16_t* out = bits + size_t(y) * size_t(texW);
         int x = 0;
         if (line + uint32_t(cw) * 2 <= vram.size) {
             const uint8_t* in = vram.data + line;

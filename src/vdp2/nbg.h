@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "display/layer.h"
-#include "machine/access_size.h"
-#include "machine/variant.h"
+#include "host/access_size.h"
+#include "host/layer.h"
+#include "host/variant.h"
 #include "platform/d3d_device.h"
 
 class CVdp2;

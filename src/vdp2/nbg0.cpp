@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "machine/host/host.h"
+#include "host/host.h"
 #include "vdp2/nbg.h"
 #include "vdp2/vdp2.h"
 
@@ -126,7 +126,7 @@ void CNbg0::PrepareTexels() {
     m_redTexel.resize(256);
     m_greenTexel.resize(256);
     m_blueTexel.resize(256);
-    for (int c = 0; c < 256; ++c) {
+    for (size_t c = 0; c < 256; ++c) {
         uint8_t r = uint8_t(c), g = uint8_t(c), b = uint8_t(c);
         ApplyColorOffset(r, g, b);
         m_redTexel[c] = m_packing.Red(r);
@@ -278,7 +278,7 @@ void CNbg0::BlitCell8(uint16_t* bits, const uint32_t* pixels, int x, int y, int 
     const bool vflip = flips & 2;
     if (x >= 0 && x + 7 < texW && y >= 0 && y + 7 <= kLastCellRow && y + 7 < texH) {
         for (int i = 0; i < 8; ++i) {
-            uint16_t* dst = bits + size_t(vflip ? y + 7 - i : y + i) * texW + x;
+            uint16_t* dst = bits + size_t(vflip ? y + 7 - i : y + i) * size_t(texW) + size_t(x);
             const uint32_t* src = pixels + i * 8;
             if (hflip) {
                 for (int j = 0; j < 8; ++j) dst[7 - j] = TexelOf(src[j]);
@@ -295,7 +295,7 @@ void CNbg0::BlitCell8(uint16_t* bits, const uint32_t* pixels, int x, int y, int 
             const int col = hflip ? x + 7 - j : x + j;
             if (row < 0 || col < 0 || row == texH || col == texW) continue;
             if (row > kLastCellRow || row > texH || col > texW) return;
-            bits[size_t(row) * texW + col] = TexelOf(pixels[i * 8 + j]);
+            bits[size_t(row) * size_t(texW) + size_t(col)] = TexelOf(pixels[i * 8 + j]);
         }
     }
 }
@@ -359,7 +359,7 @@ int32_t CNbg0::SearchBank(int code) const {
     for (int i = 0; i < 8; ++i) {
         const uint16_t pattern = Reg(VDP2_CYCA0L + i);
         for (int field = 0; field < 4; ++field) {
-            if (((pattern >> (field * 4)) & 0xF) == code) return int32_t(i / 2) * 0x20000;
+            if (((pattern >> (field * 4)) & 0xF) == code) return (i / 2) * 0x20000;
         }
     }
     return -1;
@@ -447,7 +447,7 @@ void CNbg0::DrawPage(uint32_t planeA, bool oneWord, uint16_t control, int colour
     if (direct) {
         m_entryTexel.resize(kCramEntries);
         const uint8_t* cram = m_pVdp2->m_pCram->m_pData;
-        for (int e = 0; e < kCramEntries; ++e)
+        for (size_t e = 0; e < kCramEntries; ++e)
             m_entryTexel[e] = TexelOf((uint32_t(cram[e * 2]) << 8) | cram[e * 2 + 1]);
     }
     const int lastInteriorX = texW - cw;
@@ -483,11 +483,11 @@ void CNbg0::DrawPage(uint32_t planeA, bool oneWord, uint16_t control, int colour
             } else if (longColours) {
                 vdp2_decode_cell_2word_long(m_pVdp2, m_nCramOffset, m_bTransparent, colourCount,
                                             longs[c], px, pixelCount);
-                flips = (longs[c] >> 30) & 3;
+                flips = int(longs[c] >> 30);  // the two flip bits
             } else {
                 vdp2_decode_cell_2word(m_pVdp2, m_nCramOffset, m_bTransparent, colourCount,
                                        longs[c], px, pixelCount);
-                flips = (longs[c] >> 30) & 3;
+                flips = int(longs[c] >> 30);  // the two flip bits
             }
             if (cw == 16) {
                 BlitCell16(bits, px, x, y, flips);
@@ -543,7 +543,7 @@ int CNbg0::RenderBitmapScreen(int sizeCode, uint32_t base, int palette) {
             } else {
                 texel = TexelOf(vdp2_cram_word(m_pVdp2, paletteBase | code) & 0xFFFF);
             }
-            bits[size_t(y) * texW + x] = texel;
+            bits[size_t(y) * size_t(texW) + size_t(x)] = texel;
         }
     }
 done:

@@ -1,5 +1,5 @@
 // The VDP2 state the display reads and sets once per frame.
-#include "display/layer.h"
+#include "host/layer.h"
 #include "vdp2/vdp2.h"
 
 void vdp2_display_frame_shown(CVdp2* vdp2) { vdp2->SetTvmdDisp(); }

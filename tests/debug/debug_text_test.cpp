@@ -2,7 +2,7 @@
 // and the memory dump.
 #include <gtest/gtest.h>
 
-#include "machine/host/debug_text.h"
+#include "machine/debug_text.h"
 
 using namespace debug_text;
 
@@ -60,7 +60,7 @@ TEST(DebugText, DspWideValuesShowAtLeastTwelveDigits) {
     d.PH = 0x8001, d.ACL = 5, d.ACH = 0x12, d.PL = 0x80000000, d.RX = 1, d.RY = 2, d.RA0 = 0x10,
     d.WA0 = 0x20;
     for (int b = 0; b < 4; ++b) {
-        for (int n = 0; n < 64; ++n) d.MD[b][n] = uint32_t(b << 8 | n);
+        for (int n = 0; n < 64; ++n) d.m_dataRam[b][n] = uint32_t(b << 8 | n);
     }
     const ScuDspTexts t = ScuDspFields(d);
     EXPECT_EQ(t.ALU, "1234ABCDEF01");

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "machine/host/debug_text.h"
+#include "machine/debug_text.h"
 #include "platform/platform.h"
 #include "support/machine_fixture.h"
 

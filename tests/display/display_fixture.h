@@ -104,7 +104,7 @@ struct TestVdp1 final : IVdp1Renderer {
     int drawRequest = 0;
     std::vector<std::string> calls;
 
-    void Attach(CVdp1*, CD3DWnd*, d3d::CDevice* dev) override {
+    void Attach(CVdp1*, const IDisplayStatus*, d3d::CDevice* dev) override {
         attached = dev != nullptr;
         calls.push_back("Attach");
     }

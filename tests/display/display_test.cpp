@@ -12,7 +12,7 @@
 #include "display/d3d_wnd.h"
 #include "display/display_host_link.h"
 #include "display_fixture.h"
-#include "machine/host/host.h"
+#include "host/host.h"
 #include "scu/scu.h"
 #include "support/golden.h"
 

@@ -210,3 +210,38 @@ TEST(BackupRam, AWriteThatCannotReachTheDiskIsLoggedOncePerPowerOn) {
 }
 
 }  // namespace
+
+TEST(BusAreas, OneMapAnswersWhichMemoryHoldsAnAddress) {
+    struct Case {
+        uint32_t address;
+        BusAreaKind kind;
+        uint32_t first;
+        uint32_t size;
+    } cases[] = {
+        {0x06001000, BusAreaKind::kRam, 0x06000000, CMemoryBus::kWorkRamHSize},
+        {0x26001000, BusAreaKind::kRam, 0x06000000, CMemoryBus::kWorkRamHSize},  // bit 29
+        {0x002FFFFF, BusAreaKind::kRam, 0x00200000, 0x100000},                   // Work RAM-L
+        {0x05C7FFFF, BusAreaKind::kRam, 0x05C00000, CVdp1::kVramSize},
+        {0x00000100, BusAreaKind::kRom, 0x00000000, CMemoryBus::kBiosSize},
+        {0x07000000, BusAreaKind::kRom, 0x07000000, CMemoryBus::kWorkRamHSize},
+        {0x0100000F, BusAreaKind::kDevice, 0x01000000, 0},  // MINIT
+        {0x01000010, BusAreaKind::kDevice, 0x01000010, 0},  // the A-Bus beside it
+        {0x00300000, BusAreaKind::kNone, 0x00300000, 0},
+    };
+    for (const Case& c : cases) {
+        const BusArea* area = bus_find_area(c.address);
+        ASSERT_NE(area, nullptr) << std::hex << c.address;
+        EXPECT_EQ(area->kind, c.kind) << std::hex << c.address;
+        EXPECT_EQ(area->first, c.first) << std::hex << c.address;
+        EXPECT_EQ(area->size, c.size) << std::hex << c.address;
+    }
+    EXPECT_EQ(bus_find_area(0x08000000), nullptr);
+    EXPECT_EQ(bus_find_area(0x86000000), nullptr);
+    // The list covers the window in order.
+    uint32_t next = 0;
+    for (const BusArea& area : bus_areas()) {
+        EXPECT_EQ(area.first, next);
+        next = area.last + 1;
+    }
+    EXPECT_EQ(next, kBusWindowSize);
+}

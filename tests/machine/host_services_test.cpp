@@ -12,9 +12,9 @@
 #include <mutex>
 #include <thread>
 
-#include "machine/host/breakpoints.h"
-#include "machine/host/message_store.h"
-#include "machine/host/settings.h"
+#include "host/breakpoints.h"
+#include "host/message_store.h"
+#include "host/settings.h"
 #include "platform/process_priority.h"
 #include "platform/profile.h"
 #include "support/test_host.h"

@@ -102,10 +102,11 @@ TEST(LoadToMemory, AFileFillsItsAreaToTheEndAndOneByteMoreIsRefusedWhole) {
     f.dir.Write("four.bin", {0x44, 0x55, 0x66, 0x77});
     const std::string three = f.dir.File("three.bin");
     const std::string four = f.dir.File("four.bin");
-    for (int i = 0; i < kBusMemoryAreaCount; ++i) {
-        const BusMemoryArea& area = bus_memory_areas[i];
+    int i = 0;
+    for (const BusArea& area : bus_areas()) {
+        if (area.kind != BusAreaKind::kRam) continue;
         SCOPED_TRACE(area.name);
-        const uint32_t at = area.first + area.size - 3 + (i % 2 != 0 ? 0x20000000 : 0);
+        const uint32_t at = area.first + area.size - 3 + (i++ % 2 != 0 ? 0x20000000 : 0);
         f.host.Clear();
         ASSERT_EQ(f.m.LoadFileToMemory(at, three, false), 1);
         EXPECT_EQ(f.host.Lines(), std::vector<std::string>{"File: [" + three + "]\r\n"});
@@ -121,6 +122,8 @@ TEST(LoadToMemory, AFileFillsItsAreaToTheEndAndOneByteMoreIsRefusedWhole) {
         EXPECT_EQ(f.Read(at, ACCESS_BYTE), 0x11u);  // nothing written
         EXPECT_NE(f.m.m_pMasterSh2->PC, at);
     }
+    // Backup RAM, Work RAM-L, Work RAM-H in both windows, sound memory, and the VDP memories.
+    EXPECT_EQ(i, 9);
     EXPECT_EQ(std::filesystem::file_size(f.dir.File("bakup.ram")), 65536u);
 }
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "machine/host/settings.h"
+#include "host/settings.h"
 #include "machine/memory_bus.h"
 #include "machine/saturn.h"
 #include "scu/scu.h"

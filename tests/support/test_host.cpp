@@ -13,7 +13,7 @@
 #include <iterator>
 #include <random>
 
-#include "machine/host/settings.h"
+#include "host/settings.h"
 #include "platform/platform.h"
 
 CRecordingHost::CRecordingHost() {

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "machine/host/host.h"
+#include "host/host.h"
 
 class CRecordingHost : public IHost {
 public:

@@ -7,7 +7,7 @@
 #include <ostream>
 #include <string>
 
-#include "machine/variant.h"
+#include "host/variant.h"
 
 inline const char* VariantText(Variant v) { return v == Variant::V06 ? "V06" : "V03"; }
 

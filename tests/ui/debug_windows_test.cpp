@@ -20,7 +20,7 @@
 #include <thread>
 
 #include "cd/cd_snapshot.h"
-#include "machine/host/debug_text.h"
+#include "machine/debug_text.h"
 #include "machine/saturn.h"
 #include "ui/debug_windows.h"
 #include "ui/debugger_app.h"

@@ -15,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include "machine/host/host.h"
+#include "host/host.h"
 #include "machine/saturn.h"
 #include "ui/debug_windows.h"
 #include "ui/debugger_app.h"

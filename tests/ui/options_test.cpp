@@ -12,7 +12,7 @@
 #include <QTabWidget>
 
 #include "display/d3d_wnd.h"
-#include "machine/host/settings.h"
+#include "host/settings.h"
 #include "machine/saturn.h"
 #include "platform/profile.h"
 #include "scu/scu.h"

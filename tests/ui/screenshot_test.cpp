@@ -14,7 +14,7 @@
 #include <array>
 #include <string>
 
-#include "machine/host/debug_text.h"
+#include "machine/debug_text.h"
 #include "ui/debug_windows.h"
 #include "ui/debugger_app.h"
 #include "ui/main_frame.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "machine/variant.h"
+#include "host/variant.h"
 #include "support/test_host.h"
 
 class CDebuggerApp;

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "machine/host/host.h"
+#include "host/host.h"
 #include "machine/memory_bus.h"
 #include "machine/saturn.h"
 #include "sh2/sh2.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <memory>
 
-#include "machine/access_size.h"
+#include "host/access_size.h"
 
 class CRamBlock {
 public:
@@ -26,17 +26,22 @@ public:
 // Big-endian loads and stores on raw bytes (no bounds test).
 inline uint32_t LoadBE(const uint8_t* p, AccessSize size) {
     switch (size) {
-        case ACCESS_BYTE: return p[0];
-        case ACCESS_WORD: return (uint32_t(p[0]) << 8) | p[1];
+        case ACCESS_BYTE:
+            return p[0];
+        case ACCESS_WORD:
+            return (uint32_t(p[0]) << 8) | p[1];
         case ACCESS_LONG:
             return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
-        default: return 0;
+        default:
+            return 0;
     }
 }
 
 inline void StoreBE(uint8_t* p, uint32_t value, AccessSize size) {
     switch (size) {
-        case ACCESS_BYTE: p[0] = uint8_t(value); break;
+        case ACCESS_BYTE:
+            p[0] = uint8_t(value);
+            break;
         case ACCESS_WORD:
             p[0] = uint8_t(value >> 8);
             p[1] = uint8_t(value);
@@ -47,7 +52,8 @@ inline void StoreBE(uint8_t* p, uint32_t value, AccessSize size) {
             p[2] = uint8_t(value >> 8);
             p[3] = uint8_t(value);
             break;
-        default: break;
+        default:
+            break;
     }
 }
 

@@ -1,4 +1,4 @@
-#include "machine/host/settings.h"
+#include "host/settings.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -104,9 +104,8 @@ int CSettings::ReadSettings() {
         return 1;
     }
     for (const FlagKey& flag : kFlags) {
-        this->*flag.field =
-            platform::GetPrivateProfileString(flag.section, flag.key, "ErrorStr", file, 640) ==
-            "TRUE";
+        this->*flag.field = platform::GetPrivateProfileString(flag.section, flag.key, "ErrorStr",
+                                                              file, 640) == "TRUE";
     }
     const int area = platform::GetPrivateProfileInt("SMPC", "AreaCode", -1, file);
     m_nAreaCode = area == -1 ? 1 : area;

@@ -1,4 +1,4 @@
-#include "machine/host/breakpoints.h"
+#include "host/breakpoints.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -34,5 +34,40 @@ void RefreshDebugViews(CSaturn& machine);
 void WaitDisplayFrame();
 void ReadPadState(uint16_t* pad1, uint16_t* pad2);
 
+// A log format kept in a table, where the compiler cannot check it at the call: checked when the
+// table is compiled to convert at most one unsigned value (%X, %02X, %08X, %u and the like), so a
+// line may show the value or leave it out. Null stands for no line.
+class CLogFormat {
+public:
+    constexpr CLogFormat() = default;
+    consteval CLogFormat(const char* text) : m_text(text) {
+        if (text != nullptr && !ConvertsOneUnsigned(text))
+            throw "a table's log format converts one unsigned value";
+    }
+    const char* Text() const { return m_text; }
+    explicit operator bool() const { return m_text != nullptr; }
+
+private:
+    static consteval bool ConvertsOneUnsigned(const char* t) {
+        int conversions = 0;
+        while (*t != '\0') {
+            if (*t++ != '%') continue;
+            if (*t == '%') {
+                ++t;
+                continue;
+            }
+            while (*t >= '0' && *t <= '9') ++t;
+            if (*t != 'X' && *t != 'x' && *t != 'u') return false;
+            ++t;
+            ++conversions;
+        }
+        return conversions <= 1;
+    }
+    const char* m_text = nullptr;
+};
+
+// Logs a table's line with its value (nothing for a null format).
+void LogLine(CLogFormat format, uint32_t value);
+
 // The letter of "BWL" for an access size (any other size prints '?').
 char SizeLetter(int size);

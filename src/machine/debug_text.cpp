@@ -1,4 +1,4 @@
-#include "machine/host/debug_text.h"
+#include "machine/debug_text.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -20,13 +20,13 @@ bool ParseWord(const std::string& text, uint16_t* value) {
 
 std::string Hex8(uint32_t value) {
     char text[12];
-    std::snprintf(text, sizeof text, "%08X", unsigned(value));
+    std::snprintf(text, sizeof text, "%08X", value);
     return text;
 }
 
 std::string Hex4(uint32_t value) {
     char text[12];
-    std::snprintf(text, sizeof text, "%04X", unsigned(value));
+    std::snprintf(text, sizeof text, "%04X", value);
     return text;
 }
 
@@ -38,9 +38,9 @@ std::string Wide(uint32_t low, uint32_t high) {
 
 std::array<std::string, kSh2FieldCount> Sh2Fields(const Sh2Snapshot& cpu) {
     std::array<std::string, kSh2FieldCount> fields;
-    for (int n = 0; n < 16; ++n) fields[n] = Hex8(cpu.R[n]);
+    for (size_t n = 0; n < 16; ++n) fields[n] = Hex8(cpu.R[n]);
     const uint32_t rest[] = {cpu.GBR, cpu.VBR, cpu.MACH, cpu.MACL, cpu.PC, cpu.PR, cpu.SR};
-    for (int i = 0; i < 7; ++i) fields[16 + i] = Hex8(rest[i]);
+    for (size_t i = 0; i < 7; ++i) fields[16 + i] = Hex8(rest[i]);
     return fields;
 }
 
@@ -56,15 +56,15 @@ ScuDspTexts ScuDspFields(const ScuDspSnapshot& dsp) {
     t.MULTIPLIER = Wide(dsp.MULTIPLIER[0], dsp.MULTIPLIER[1]);
     t.RA0 = Hex8(dsp.RA0);
     t.WA0 = Hex8(dsp.WA0);
-    for (int bank = 0; bank < 4; ++bank) {
-        for (int n = 0; n < 64; ++n) t.MD[bank][n] = Hex8(dsp.MD[bank][n]);
+    for (size_t bank = 0; bank < 4; ++bank) {
+        for (size_t n = 0; n < 64; ++n) t.MD[bank][n] = Hex8(dsp.m_dataRam[bank][n]);
     }
     return t;
 }
 
 std::array<std::string, 6> CdFields(const CdBlockSnapshot& cd) {
-    return {Hex4(cd.HIRQ), Hex4(cd.HIRQMask), Hex4(cd.CR1), Hex4(cd.CR2), Hex4(cd.CR3),
-            Hex4(cd.CR4)};
+    return {Hex4(cd.HIRQ), Hex4(cd.HIRQMask), Hex4(cd.CR1),
+            Hex4(cd.CR2),  Hex4(cd.CR3),      Hex4(cd.CR4)};
 }
 
 std::string MemoryDump(uint32_t start, const uint8_t* bytes) {
@@ -73,7 +73,7 @@ std::string MemoryDump(uint32_t start, const uint8_t* bytes) {
     char cell[16];
     for (uint32_t line = 0; line < kDumpBytes / 16; ++line) {
         const uint8_t* b = bytes + line * 16;
-        std::snprintf(cell, sizeof cell, "%08X: ", unsigned(start + line * 16));
+        std::snprintf(cell, sizeof cell, "%08X: ", start + line * 16);
         text += cell;
         for (int i = 0; i < 16; ++i) {
             std::snprintf(cell, sizeof cell, "%02X%c", b[i], i == 7 ? '-' : ' ');

@@ -1,4 +1,4 @@
-#include "machine/host/message_store.h"
+#include "host/message_store.h"
 
 #include <thread>
 

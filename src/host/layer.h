@@ -4,13 +4,13 @@
 // (device creation and release excepted).
 //
 // The renderer folders implement these interfaces and the two factory functions below
-// (CreateLayerRenderer in src/vdp2, CreateVdp1Renderer in src/vdp1).
+// (CreateLayerRenderer in src/vdp2, CreateVdp1Renderer in src/vdp1). The interfaces lie below
+// both sides, so that the renderers reach the display only through IDisplayStatus.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 
-class CD3DWnd;
 class CSaturn;
 class CVdp1;
 class CVdp2;
@@ -19,8 +19,23 @@ class CDevice;
 }
 
 // Layer indices: the screen's bit number in CLOFEN/CLOFSL, and the order the display creates them.
-enum LayerIndex : int { LAYER_NBG0 = 0, LAYER_NBG1 = 1, LAYER_NBG2 = 2, LAYER_NBG3 = 3,
-                        LAYER_RBG0 = 4 };
+enum LayerIndex : int {
+    LAYER_NBG0 = 0,
+    LAYER_NBG1 = 1,
+    LAYER_NBG2 = 2,
+    LAYER_NBG3 = 3,
+    LAYER_RBG0 = 4
+};
+
+// What a renderer may ask of the display that owns it.
+class IDisplayStatus {
+public:
+    // Whether the display thread still runs.
+    virtual bool IsRunning() const = 0;
+
+protected:
+    ~IDisplayStatus() = default;
+};
 
 class ILayerRenderer {
 public:
@@ -45,8 +60,8 @@ class IVdp1Renderer {
 public:
     virtual ~IVdp1Renderer() = default;
     // Called when the display's device objects are made: empties the texture cache (without
-    // releasing) and the drawing list, and keeps the three pointers.
-    virtual void Attach(CVdp1* vdp1, CD3DWnd* display, d3d::CDevice* device) = 0;
+    // releasing) and the drawing list, and keeps the three pointers (display may be null).
+    virtual void Attach(CVdp1* vdp1, const IDisplayStatus* display, d3d::CDevice* device) = 0;
     // Called when the device objects are dropped: releases every cached texture, empties both
     // lists and detaches from the device (a detached renderer does nothing).
     virtual void ReleaseTextures() = 0;

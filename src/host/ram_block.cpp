@@ -1,6 +1,6 @@
-#include "machine/ram_block.h"
+#include "host/ram_block.h"
 
-#include "machine/host/host.h"
+#include "host/host.h"
 
 namespace {
 bool InBlock(uint32_t blockSize, uint32_t offset, uint32_t bytes) {
