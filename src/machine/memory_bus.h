@@ -59,12 +59,10 @@ const BusArea* bus_find_area(uint32_t address);
 // Every area, in address order, covering the window without gaps.
 std::span<const BusArea> bus_areas();
 
-inline uint32_t bus_read_slow(CMemoryBus& bus, uint32_t address, AccessSize size) {
-    return bus.m_readSlow(bus, address, size);
-}
-inline void bus_write_slow(CMemoryBus& bus, uint32_t address, uint32_t value, AccessSize size) {
-    bus.m_writeSlow(bus, address, value, size);
-}
+// The full decode, out of line so that the inline paths stay small: one jump through the
+// pointers above (sh2/sh2_bus.cpp).
+uint32_t bus_read_slow(CMemoryBus& bus, uint32_t address, AccessSize size);
+void bus_write_slow(CMemoryBus& bus, uint32_t address, uint32_t value, AccessSize size);
 
 // Work RAM-H (0x06000000 and its bit-29 mirror) and the BIOS are taken without the full decode.
 inline bool FitsBlock(uint32_t offset, AccessSize size, uint32_t blockSize) {
