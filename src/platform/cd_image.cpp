@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/cd_host.h"
+#include "platform/host_file.h"
 
 namespace platform {
 
@@ -30,8 +31,8 @@ constexpr unsigned kMaxMsfFrames = 99 * 4500 + 59 * 75 + 74;
 // The track modes read: how a track's sectors lie in its file and where a sector's user data
 // sits in one of them.
 struct SectorFormat {
-    const char* name;    // as a sheet writes it
-    TrackMode libcue;    // as libcue reports it
+    const char* name;  // as a sheet writes it
+    TrackMode libcue;  // as libcue reports it
     uint32_t sectorBytes;
     uint32_t userOffset;  // the 2,048 user bytes of a data sector (Mode 2: form 1)
     bool audio;
@@ -55,24 +56,10 @@ bool IsRegularFile(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// Opens a regular file for reading without blocking on it (a FIFO or device is refused before
-// anything is read). Returns -1 when it is not one.
-int OpenRegular(const std::string& path, uint64_t& size) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return -1;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return -1;
-    }
-    size = uint64_t(st.st_size);
-    return fd;
-}
-
 // Reads a whole regular file of at most limit bytes.
 bool ReadSmallFile(const std::string& path, size_t limit, std::string& text, std::string& error) {
     uint64_t size = 0;
-    const int fd = OpenRegular(path, size);
+    const int fd = OpenRegularDescriptor(path, false, &size);
     if (fd < 0) {
         error = "not a readable regular file";
         return false;
@@ -313,7 +300,8 @@ std::string LayOut(const Cd& cd, const CueSheetFacts& facts, Image& image) {
         }
         placed.push_back(Placed{mode, regionStart, uint64_t(index1)});
         if (fileOf[ft.file] < 0) {
-            const int fd = OpenRegular(facts.files[ft.file].path, fileSize[ft.file]);
+            const int fd =
+                OpenRegularDescriptor(facts.files[ft.file].path, false, &fileSize[ft.file]);
             if (fd < 0) return "\"" + facts.files[ft.file].name + "\" is no readable regular file";
             fileOf[ft.file] = int(image.files.size());
             image.files.push_back(Image::File{fd, facts.files[ft.file].byteSwapped});
@@ -388,7 +376,7 @@ std::unique_ptr<CCdImageDrive> CCdImageDrive::Open(const std::string& path, std:
     }
     if (ext == ".ISO") {
         uint64_t size = 0;
-        const int fd = OpenRegular(p.string(), size);
+        const int fd = OpenRegularDescriptor(p.string(), false, &size);
         if (fd < 0) {
             error = "not a readable regular file";
             return nullptr;
@@ -431,7 +419,9 @@ std::unique_ptr<CCdImageDrive> CCdImageDrive::Open(const std::string& path, std:
     return std::unique_ptr<CCdImageDrive>(new CCdImageDrive(std::move(image)));
 }
 
-size_t CCdImageDrive::TrackCount() const { return m_pImage->tracks.size(); }
+size_t CCdImageDrive::TrackCount() const {
+    return m_pImage->tracks.size();
+}
 
 void CCdImageDrive::Eject() {
     std::lock_guard<std::mutex> lock(DriveLock());
@@ -449,9 +439,9 @@ void CCdImageDrive::Insert() {
 bool CCdImageDrive::ReadUserData(uint32_t lba, uint8_t* data, uint32_t length, uint32_t& written) {
     const Image& im = *m_pImage;
     if (lba >= im.leadOutLba) return false;
-    const auto next = std::upper_bound(
-        im.extents.begin(), im.extents.end(), lba,
-        [](uint32_t at, const Image::Extent& e) { return at < e.startLba; });
+    const auto next =
+        std::upper_bound(im.extents.begin(), im.extents.end(), lba,
+                         [](uint32_t at, const Image::Extent& e) { return at < e.startLba; });
     if (next == im.extents.begin()) return false;
     const Image::Extent& e = *std::prev(next);
     if (lba - e.startLba >= e.count) return false;
@@ -493,11 +483,11 @@ bool CCdImageDrive::DoScsi(const uint8_t* cdb, uint32_t cdbLength, uint8_t* data
         std::memcpy(data, reply, std::min<uint32_t>({length, cdb[4], sizeof reply}));
         return true;
     }
-    if (!im.present) return fail(2, 0x3A);  // not ready, medium not present
-    if (cdb[0] == 0xBE && cdbLength >= 12) {  // READ CD
+    if (!im.present) return fail(2, 0x3A);                  // not ready, medium not present
+    if (cdb[0] == 0xBE && cdbLength >= 12) {                // READ CD
         if ((cdb[9] & 0xF8) != 0x10) return fail(5, 0x24);  // user data only
-        const uint32_t lba = uint32_t(cdb[2]) << 24 | uint32_t(cdb[3]) << 16 |
-                             uint32_t(cdb[4]) << 8 | cdb[5];
+        const uint32_t lba =
+            uint32_t(cdb[2]) << 24 | uint32_t(cdb[3]) << 16 | uint32_t(cdb[4]) << 8 | cdb[5];
         const uint32_t count = uint32_t(cdb[6]) << 16 | uint32_t(cdb[7]) << 8 | cdb[8];
         uint32_t at = 0;
         for (uint32_t i = 0; i < count; ++i) {
@@ -514,12 +504,19 @@ bool CCdImageDrive::DoScsi(const uint8_t* cdb, uint32_t cdbLength, uint8_t* data
         const uint32_t allocation = uint32_t(cdb[7]) << 8 | cdb[8];
         std::vector<uint8_t> toc(4);
         auto descriptor = [&](uint8_t control, uint8_t track, uint32_t lba) {
-            const uint8_t d[8] = {0, uint8_t(0x10 | control), track, 0, uint8_t(lba >> 24),
-                                  uint8_t(lba >> 16), uint8_t(lba >> 8), uint8_t(lba)};
+            const uint8_t d[8] = {0,
+                                  uint8_t(0x10 | control),
+                                  track,
+                                  0,
+                                  uint8_t(lba >> 24),
+                                  uint8_t(lba >> 16),
+                                  uint8_t(lba >> 8),
+                                  uint8_t(lba)};
             toc.insert(toc.end(), d, d + 8);
         };
         for (size_t i = 0; i < im.tracks.size(); ++i) {
-            if (i + 1 >= cdb[6]) descriptor(im.tracks[i].control, uint8_t(i + 1), im.tracks[i].startLba);
+            if (i + 1 >= cdb[6])
+                descriptor(im.tracks[i].control, uint8_t(i + 1), im.tracks[i].startLba);
         }
         descriptor(im.tracks.back().control, 0xAA, im.leadOutLba);
         const size_t dataLength = toc.size() - 2;
@@ -548,6 +545,8 @@ bool CCdImageDrive::DoStop() {
     return true;
 }
 
-std::string CCdImageDrive::DoInstallName() { return "CD IMAGE"; }
+std::string CCdImageDrive::DoInstallName() {
+    return "CD IMAGE";
+}
 
 }  // namespace platform

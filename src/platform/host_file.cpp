@@ -26,22 +26,27 @@ FILE* Stream(int fd, const char* mode) {
 
 }  // namespace
 
-FILE* OpenRegularFile(const std::string& path, const char* mode) {
-    const bool update = std::strchr(mode, '+') != nullptr;
+int OpenRegularDescriptor(const std::string& path, bool update, uint64_t* size) {
     // Non-blocking, so that a FIFO without a writer cannot hold the open.
     const int fd =
         open(path.c_str(), (update ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return nullptr;
+    if (fd < 0) return -1;
     struct stat st {};
     const bool known = fstat(fd, &st) == 0;
     if (!known || !S_ISREG(st.st_mode)) {
         const int error = !known ? errno : S_ISDIR(st.st_mode) ? EISDIR : ENODEV;
         close(fd);
         errno = error;
-        return nullptr;
+        return -1;
     }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return Stream(fd, mode);
+    if (size != nullptr) *size = uint64_t(st.st_size);
+    return fd;
+}
+
+FILE* OpenRegularFile(const std::string& path, const char* mode) {
+    const int fd = OpenRegularDescriptor(path, std::strchr(mode, '+') != nullptr, nullptr);
+    return fd < 0 ? nullptr : Stream(fd, mode);
 }
 
 FILE* CreateNewFile(const std::string& path, const char* mode) {

@@ -11,6 +11,9 @@ namespace platform {
 // Opens an existing regular file with a stream mode starting "r" ("rb", "r+b"). Null on failure
 // with errno set; a file of another kind gives EISDIR (directory) or ENODEV (anything else).
 FILE* OpenRegularFile(const std::string& path, const char* mode);
+// The same open as a descriptor (read-only, or read-write with update), -1 with errno set;
+// size, when given, receives the file's size.
+int OpenRegularDescriptor(const std::string& path, bool update, uint64_t* size);
 // Creates path only when nothing is there (exclusive create) and opens it with a writing stream
 // mode ("wb", "w+b"). Null on failure with errno set (EEXIST when something is there).
 FILE* CreateNewFile(const std::string& path, const char* mode);
