@@ -1,7 +1,6 @@
 // The disc-image back end: a CUE sheet with the files it names (the sheet parsed by libcue after
 // our own line check, the files read here) or an ISO file of 2,048-byte sectors. The disc is laid
 // out as a list of extents: runs of sectors in one file, or gap sectors that read as zeros.
-#include <fcntl.h>
 #include <libcue.h>
 #include <sys/stat.h>
 #include <unistd.h>
