@@ -104,7 +104,9 @@ CCdDrive::~CCdDrive() {
     m_pAudio.reset();
 }
 
-bool CCdDrive::WaitForLeftThreads() { return WaitForLeft("the program ends without them"); }
+bool CCdDrive::WaitForLeftThreads() {
+    return WaitForLeft("the program ends without them");
+}
 
 template <typename F>
 bool CCdDrive::WithBlock(F&& f) {
@@ -161,9 +163,10 @@ bool CCdDrive::Start(CCdBlock* block) {
     std::unique_lock<std::mutex> lock(m_requestLock);
     if (!m_wake.wait_for(lock, std::chrono::milliseconds(options.firstCheckWaitMs),
                          [this] { return m_bFirstCheckDone; })) {
-        LogPrintf("CD : the drive has not answered within %u ms; its disc is reported when it "
-                  "does\r\n",
-                  options.firstCheckWaitMs);
+        LogPrintf(
+            "CD : the drive has not answered within %u ms; its disc is reported when it "
+            "does\r\n",
+            options.firstCheckWaitMs);
     }
     return true;
 }

@@ -152,9 +152,9 @@ std::string UpperCueKeywords(const std::string& text) {
                 line[i] = char(std::toupper(static_cast<unsigned char>(line[i])));
             }
         };
-        auto word = [&](size_t i) {
-            return spans[i].quoted ? std::string()
-                                   : Upper(line.substr(spans[i].begin, spans[i].end - spans[i].begin));
+        auto word = [&](size_t i) {  // a keyword is never quoted
+            const WordSpan& w = spans[i];
+            return w.quoted ? std::string() : Upper(line.substr(w.begin, w.end - w.begin));
         };
         if (SplitSpans(line, spans) && !spans.empty() &&
             IsOneOf(word(0), {"FILE", "TRACK", "INDEX", "PREGAP", "POSTGAP", "REM", "CATALOG",

@@ -121,9 +121,9 @@ TEST_F(CdBlockTest, ATocThatFailedToReadIsReadAgain) {
     cd.reset();
 
     tocFailures = 1;
-    Build(true, 60000);
-    Command(0x0100);
-    EXPECT_EQ(tocWords(), failed);
+    Build(true, 60000);  // no look at the disc but Power On's and those asked for
+    Command(0x0000);
+    EXPECT_EQ(tocWords(), failed);  // and GetToc asks for a look
     std::vector<CdTocEntry> list;
     CdTocEntry leadOut{};
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);

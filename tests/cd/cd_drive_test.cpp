@@ -283,8 +283,10 @@ TEST_F(CdBlockTest, ASlowDriveNeverStallsTheBlock) {
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
     Build(true, 1);
-    EXPECT_EQ(powerOnLines, (std::vector<std::string>{"CD : the drive has not answered within "
-                                                      "100 ms; its disc is reported when it does\r\n"}));
+    EXPECT_EQ(powerOnLines,
+              (std::vector<std::string>{
+                  "CD : the drive has not answered within 100 ms; its disc is reported when it "
+                  "does\r\n"}));
     Command(0x0000);
     Command(0x0100);  // GetHardwareInfo
     EXPECT_EQ(Crs(), (Words{0x0600, 0x0001, 0x0000, 0x0400}));

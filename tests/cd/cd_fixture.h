@@ -79,7 +79,7 @@ public:
     std::vector<std::string> strings;
     std::function<void()> onReadCd;
     std::function<bool(uint32_t lba)> failRead;  // true: READ CD of that sector fails
-    int tocFailures = 0;                          // READ TOCs that fail before one answers
+    int tocFailures = 0;                         // READ TOCs that fail before one answers
     const std::function<void()> onCall;
     std::function<void()> onGone;
     int devices = 1;  // CD-ROM devices at adapter 0, targets 0..devices-1, LUN 0

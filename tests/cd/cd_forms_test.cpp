@@ -1,6 +1,7 @@
 // One disc written in the forms users' dumps come in (track modes, several files, pregaps and
-// gaps, a sheet from another editor, command words in lower case): each reads, through the CD block's registers, the same TOC
-// and the same sector bytes as the disc written plainly, one BIN of MODE1/2352 and AUDIO tracks.
+// gaps, a sheet from another editor, command words in lower case): each reads, through the CD
+// block's registers, the same TOC and the same sector bytes as the disc written plainly, one BIN
+// of MODE1/2352 and AUDIO tracks.
 #include <algorithm>
 #include <cstring>
 
