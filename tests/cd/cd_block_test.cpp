@@ -42,6 +42,28 @@ TEST(CdBlockBus, TheBusReachesTheBlockInBothPrograms) {
     }
 }
 
+// The machine's Power On with a disc image in the drive: the guest's first CD command,
+// GetHardwareInfo, given through the bus, finds the disc.
+TEST(CdBlockBus, FirstGetHardwareInfoAfterPowerOnFindsTheDisc) {
+    CScratchDir disc;
+    disc.Write("disc.bin", TestDisc::Bin());
+    WriteText(disc, "disc.cue", TestDisc::Cue());
+    platform::CdHostOptions o;
+    o.factory = [cue = disc.File("disc.cue")]() -> std::unique_ptr<platform::CCdHostDrive> {
+        std::string error;
+        return platform::CCdImageDrive::Open(cue, error);
+    };
+    platform::SetCdHostOptions(o);
+    {
+        MachineFixture f(Variant::V06);
+        f.Write(0x05890008, 0, ACCESS_WORD);       // HIRQ
+        f.Write(0x05890018, 0x0100, ACCESS_WORD);  // CR1: GetHardwareInfo
+        cd_process_command(f.m.m_pCdBlock.get());  // the loop's CD poll
+        EXPECT_EQ(f.Read(0x05890018, ACCESS_WORD), 0x2100u);
+    }
+    platform::SetCdHostOptions(platform::CdHostOptions());
+}
+
 TEST_F(CdBlockTest, AnsweredReplyGetsThePeriodicFlagAndUnansweredCommandsRepeat) {
     Build();
     Command(0x0300);  // GetSessionInfo 0: CR1 0x0100
