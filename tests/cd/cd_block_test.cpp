@@ -144,10 +144,12 @@ TEST_F(CdBlockTest, ATocThatFailedToReadIsReadAgain) {
 
     tocFailures = 1;
     Build(true, 60000);  // no look at the disc but Power On's and those asked for
-    Command(0x0000);
-    EXPECT_EQ(tocWords(), failed);  // and GetToc asks for a look
     std::vector<CdTocEntry> list;
     CdTocEntry leadOut{};
+    drive->LastToc(list, leadOut);
+    EXPECT_TRUE(list.empty());
+    Command(0x0000);
+    Command(0x0200);  // finds the TOC empty: asks the drive thread for a look
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (list.empty() && std::chrono::steady_clock::now() < limit) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
