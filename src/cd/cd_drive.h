@@ -5,8 +5,8 @@
 //   and reports a disc arriving or leaving, feeds the sectors of a data track that the CD block
 //   plays into its sector-word queue and advances the play position, plays and stops CD audio,
 //   and at its end stops CD audio and closes it;
-// - the destructor closes the drive: on the thread that calls Power Off, or on the drive thread
-//   when Stop left that thread to end alone.
+// - the destructor closes the drive (and CD audio, when no drive thread did): on the thread that
+//   calls Power Off, or on the drive thread when Stop left that thread to end alone.
 // Without a drive thread (the host options' startThread off, or no thread could be made) Start
 // opens CD audio and makes the first media check on its caller's thread, and the caller steps
 // the drive with Pass. Power On waits (bounded) for the first media check, so that the guest's

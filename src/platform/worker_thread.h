@@ -19,10 +19,6 @@ public:
     bool Start(std::function<int()> body);
     // Waits for the thread's end; returns false when there is no thread to wait for.
     bool Join();
-    // Lets the thread run on by itself: it must keep alive whatever it uses.
-    void Detach() {
-        if (m_thread.joinable()) m_thread.detach();
-    }
     // Hands the thread over to a caller that joins it later; this object keeps none. What the
     // thread's body holds must keep this object alive until the body returns.
     std::thread Release() { return std::move(m_thread); }
