@@ -59,14 +59,21 @@ void cd_get_status(CCdBlock& cd) {
 }
 
 void cd_get_hardware_info(CCdBlock& cd) {
-    // The drive thread looks at the disc; the reply does not wait for it.
-    if (cd.m_pDrive != nullptr) cd.m_pDrive->RequestMediaCheck();
+    // The disc change the drive thread's latest look found is reported first (a disc in the
+    // drive at Power On answers 0x2100); the thread is asked to look again, and the reply does
+    // not wait for it.
+    if (cd.m_pDrive != nullptr) {
+        cd.m_pDrive->ReportDiscChange(cd);
+        cd.m_pDrive->RequestMediaCheck();
+    }
     Reply(cd, H::kCmok, StatusHigh(cd), 0x0001, 0x0000, 0x0400);
 }
 
 void cd_get_toc(CCdBlock& cd) {
     const uint16_t cr1 = StatusHigh(cd);
     cd.cd_refresh_toc();
+    // A TOC that failed to read is read again by the drive thread, for the next GetToc.
+    if (cd.m_tocEntries.empty() && cd.m_pDrive != nullptr) cd.m_pDrive->RequestMediaCheck();
     cd.m_nDataPortMode = 0;
     cd.m_nTocReadPos = 0;
     cd.m_nStatus = S::kPause;

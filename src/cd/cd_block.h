@@ -81,7 +81,7 @@ public:
     // Disc reports from the drive; false when refused (no command from the guest yet).
     bool cd_disc_inserted();
     bool cd_disc_removed();
-    // The TOC buffer from the TOC the drive read at the disc's arrival (no host call).
+    // The TOC buffer from the TOC the drive last read for the disc in it (no host call).
     void cd_refresh_toc();
     // The lead-out's FAD (0xFFFFFF before any TOC): a play stops there.
     uint32_t LeadOutFad() const;

@@ -1,18 +1,111 @@
 #include "cd/cd_drive.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "cd/cd_block.h"
 #include "host/host.h"
 
+namespace {
+
+// The drive threads that Stop left inside a host call. Each reports its end from its drive's
+// destructor, once the drive is closed; waits join the ended ones. Never destroyed, so that a
+// thread that outlives every wait still finds it.
+class CLeftThreads {
+public:
+    uint64_t Add(std::thread thread) {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_threads.push_back(Left{++m_nLastKey, std::move(thread), false});
+        return m_nLastKey;
+    }
+    void Ended(uint64_t key) {
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            for (Left& t : m_threads) {
+                if (t.key == key) t.ended = true;
+            }
+        }
+        m_changed.notify_all();
+    }
+    // Waits up to ms for every left thread to end and joins those that have; the number still
+    // running.
+    size_t WaitAll(uint32_t ms) {
+        std::vector<std::thread> ended;
+        size_t running = 0;
+        {
+            std::unique_lock<std::mutex> lock(m_lock);
+            m_changed.wait_for(lock, std::chrono::milliseconds(ms), [this] {
+                return std::all_of(m_threads.begin(), m_threads.end(),
+                                   [](const Left& t) { return t.ended; });
+            });
+            for (auto it = m_threads.begin(); it != m_threads.end();) {
+                if (it->ended) {
+                    ended.push_back(std::move(it->thread));
+                    it = m_threads.erase(it);
+                } else {
+                    ++it;
+                    ++running;
+                }
+            }
+        }
+        for (std::thread& t : ended) t.join();  // each is past its drive's end already
+        return running;
+    }
+
+private:
+    struct Left {
+        uint64_t key;
+        std::thread thread;
+        bool ended;
+    };
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::vector<Left> m_threads;
+    uint64_t m_nLastKey = 0;
+};
+
+CLeftThreads& LeftThreads() {
+    static CLeftThreads* const threads = new CLeftThreads;
+    return *threads;
+}
+
+// Waits for the drive threads left to end alone; a log line names what is still running.
+bool WaitForLeft(const char* what) {
+    const size_t running = LeftThreads().WaitAll(CCdDrive::kLeftThreadWaitMs);
+    if (running == 0) return true;
+    LogPrintf("CD : %zu drive thread(s) of an earlier Power Off still inside a drive call; %s\r\n",
+              running, what);
+    return false;
+}
+
+std::unique_ptr<platform::CCdHostDrive> OpenHost(std::unique_ptr<platform::CCdHostDrive> host) {
+    WaitForLeft("the drive opens without them");
+    return host ? std::move(host) : platform::OpenCdHostDrive();
+}
+
+bool TocFailed(const std::vector<CdTocEntry>& list, const CdTocEntry& leadOut) {
+    return list.empty() && leadOut == CdTocEntry{0xFF, 0xFF, 0xFF, 0xFF};
+}
+
+}  // namespace
+
+CCdDrive::LeftThreadEnd::~LeftThreadEnd() {
+    if (key != 0) LeftThreads().Ended(key);
+}
+
 CCdDrive::CCdDrive(std::unique_ptr<platform::CCdHostDrive> host)
-    : m_pHost(host ? std::move(host) : platform::OpenCdHostDrive()), m_aspi(m_pHost.get()) {}
+    : m_pHost(OpenHost(std::move(host))), m_aspi(m_pHost.get()) {}
 
 CCdDrive::~CCdDrive() {
     Stop();
     if (m_bAudioPlaying.load()) StopAudio();
     m_pAudio.reset();
+}
+
+bool CCdDrive::WaitForLeftThreads() {
+    return WaitForLeft("the program ends without them");
 }
 
 template <typename F>
@@ -37,6 +130,7 @@ bool CCdDrive::Start(CCdBlock* block) {
     m_nPollMs = options.pollMs;
     if (!options.startThread) {
         OpenDevices();
+        CheckMedia();
         return false;
     }
     m_bRun.store(1);
@@ -45,7 +139,12 @@ bool CCdDrive::Start(CCdBlock* block) {
     m_bSelfOwned = self != nullptr;
     if (!m_thread.Start([this, self] {
             OpenDevices();
-            CheckMedia();  // a disc already in the drive has its TOC read before the first wait
+            CheckMedia();  // a disc already in the drive is found before the machine runs
+            {
+                std::lock_guard<std::mutex> lock(m_requestLock);
+                m_bFirstCheckDone = true;
+            }
+            m_wake.notify_all();
             PollLoop();
             if (m_bAudioPlaying.load()) StopAudio();
             m_pAudio.reset();
@@ -58,7 +157,16 @@ bool CCdDrive::Start(CCdBlock* block) {
         })) {
         m_bRun.store(0);
         OpenDevices();
+        CheckMedia();
         return false;
+    }
+    std::unique_lock<std::mutex> lock(m_requestLock);
+    if (!m_wake.wait_for(lock, std::chrono::milliseconds(options.firstCheckWaitMs),
+                         [this] { return m_bFirstCheckDone; })) {
+        LogPrintf(
+            "CD : the drive has not answered within %u ms; its disc is reported when it "
+            "does\r\n",
+            options.firstCheckWaitMs);
     }
     return true;
 }
@@ -80,7 +188,7 @@ void CCdDrive::Stop() {
     if (ended || !m_bSelfOwned) {
         m_thread.Join();
     } else {
-        m_thread.Detach();
+        m_leftThreadEnd.key = LeftThreads().Add(m_thread.Release());
     }
 }
 
@@ -224,27 +332,37 @@ void CCdDrive::FeedSector() {
 void CCdDrive::CheckMedia() {
     if (!m_pAudio) return;
     const bool present = m_pAudio->IsMediaPresent();
-    if (present && !m_bMediaPresent.load()) {
-        // The TOC is read here, outside every lock; the block's report takes it from LastToc.
-        std::vector<CdTocEntry> list;
-        CdTocEntry leadOut{};
-        m_aspi.BuildToc(list, leadOut);
-        {
-            std::lock_guard<std::mutex> lock(m_requestLock);
+    bool readToc;
+    {
+        std::lock_guard<std::mutex> lock(m_requestLock);
+        readToc = present && (!m_bDiscSeen || TocFailed(m_toc, m_tocLeadOut));
+    }
+    // The TOC is read here, outside every lock; the block's report takes it from LastToc.
+    std::vector<CdTocEntry> list;
+    CdTocEntry leadOut = {0xFF, 0xFF, 0xFF, 0xFF};
+    if (readToc) m_aspi.BuildToc(list, leadOut);
+    {
+        std::lock_guard<std::mutex> lock(m_requestLock);
+        m_bDiscSeen = present;
+        if (readToc || !present) {  // no disc, no TOC
             m_toc = std::move(list);
             m_tocLeadOut = leadOut;
         }
-        WithBlock([&](CCdBlock& cd) { m_bMediaPresent.store(cd.cd_disc_inserted() ? 1 : 0); });
-        return;
     }
-    if (present) return;
+    WithBlock([this](CCdBlock& cd) { ReportDiscChange(cd); });
+}
+
+void CCdDrive::ReportDiscChange(CCdBlock& cd) {
+    std::lock_guard<std::recursive_mutex> block(cd.m_lock);
+    bool seen;
     {
-        std::lock_guard<std::mutex> lock(m_requestLock);  // no disc, no TOC
-        m_toc.clear();
-        m_tocLeadOut = {0xFF, 0xFF, 0xFF, 0xFF};
+        std::lock_guard<std::mutex> lock(m_requestLock);
+        seen = m_bDiscSeen;
     }
-    if (m_bMediaPresent.load()) {
-        WithBlock([](CCdBlock& cd) { cd.cd_disc_removed(); });
+    if (seen && !m_bMediaPresent.load()) {
+        m_bMediaPresent.store(cd.cd_disc_inserted() ? 1 : 0);
+    } else if (!seen && m_bMediaPresent.load()) {
+        cd.cd_disc_removed();
         m_bMediaPresent.store(0);
     }
 }

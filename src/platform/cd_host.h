@@ -146,11 +146,13 @@ std::string CheckCueSheet(const std::string& text, const std::string& dir,
 // Routes libcdio's own messages away: its default handler ends the process on an error.
 void InstallCdioLogHandler();
 
-// Test and front-end hooks: where the drive comes from, how often the drive thread looks at it
-// and whether the thread runs at all (tests step it themselves).
+// Test and front-end hooks: where the drive comes from, how often the drive thread looks at it,
+// how long Power On waits for its first look, and whether the thread runs at all (tests step it
+// themselves).
 struct CdHostOptions {
     std::function<std::unique_ptr<CCdHostDrive>()> factory;
     uint32_t pollMs = 500;
+    uint32_t firstCheckWaitMs = 2000;
     bool startThread = true;
 };
 void SetCdHostOptions(const CdHostOptions& options);

@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <mutex>
 #include <vector>
 
@@ -95,25 +96,88 @@ std::string NormaliseCueText(const std::string& text) {
     return out;
 }
 
+// A word of a CUE line: its text runs from begin to end (inside the quotes of a quoted word).
+struct WordSpan {
+    size_t begin, end;
+    bool quoted;
+};
+
 // Splits a CUE line into words; a double-quoted word may hold blanks. False on an open quote.
-bool SplitWords(const std::string& line, std::vector<std::string>& words) {
-    words.clear();
+bool SplitSpans(const std::string& line, std::vector<WordSpan>& spans) {
+    spans.clear();
     size_t i = 0;
     while (i < line.size()) {
         while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
         if (i >= line.size()) break;
-        std::string w;
         if (line[i] == '"') {
             const size_t close = line.find('"', i + 1);
             if (close == std::string::npos) return false;
-            w = line.substr(i + 1, close - i - 1);
+            spans.push_back(WordSpan{i + 1, close, true});
             i = close + 1;
         } else {
-            while (i < line.size() && line[i] != ' ' && line[i] != '\t') w += line[i++];
+            const size_t begin = i;
+            while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
+            spans.push_back(WordSpan{begin, i, false});
         }
-        words.push_back(w);
     }
     return true;
+}
+
+bool SplitWords(const std::string& line, std::vector<std::string>& words) {
+    std::vector<WordSpan> spans;
+    if (!SplitSpans(line, spans)) return false;
+    words.clear();
+    for (const WordSpan& w : spans) words.push_back(line.substr(w.begin, w.end - w.begin));
+    return true;
+}
+
+bool IsOneOf(const std::string& word, std::initializer_list<const char*> names) {
+    return std::any_of(names.begin(), names.end(), [&](const char* n) { return word == n; });
+}
+
+// Command words and their keywords (file types, track modes, flags) made upper case, as libcue
+// reads only them; file names, titles, comments and quoted text stay as written.
+std::string UpperCueKeywords(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    std::vector<WordSpan> spans;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        auto upper = [&](const WordSpan& w) {
+            for (size_t i = w.begin; i < w.end; ++i) {
+                line[i] = char(std::toupper(static_cast<unsigned char>(line[i])));
+            }
+        };
+        auto word = [&](size_t i) {  // a keyword is never quoted
+            const WordSpan& w = spans[i];
+            return w.quoted ? std::string() : Upper(line.substr(w.begin, w.end - w.begin));
+        };
+        if (SplitSpans(line, spans) && !spans.empty() &&
+            IsOneOf(word(0), {"FILE", "TRACK", "INDEX", "PREGAP", "POSTGAP", "REM", "CATALOG",
+                              "FLAGS", "ISRC", "PERFORMER", "TITLE", "SONGWRITER", "CDTEXTFILE"})) {
+            const std::string cmd = word(0);
+            upper(spans[0]);
+            if (cmd == "FILE" && spans.size() == 3 &&
+                IsOneOf(word(2), {"BINARY", "MOTOROLA", "WAVE", "MP3", "AIFF"})) {
+                upper(spans[2]);
+            } else if (cmd == "TRACK" && spans.size() == 3 &&
+                       IsOneOf(word(2), {"AUDIO", "CDG", "MODE1/2048", "MODE1/2352", "MODE2/2336",
+                                         "MODE2/2352", "CDI/2336", "CDI/2352"})) {
+                upper(spans[2]);
+            } else if (cmd == "FLAGS") {
+                for (size_t i = 1; i < spans.size(); ++i) {
+                    if (IsOneOf(word(i), {"DCP", "4CH", "PRE", "SCMS"})) upper(spans[i]);
+                }
+            }
+        }
+        out += line;
+        if (end < text.size()) out += '\n';
+    }
+    return out;
 }
 
 bool ParseNumber(const std::string& s, unsigned lo, unsigned hi, unsigned& value) {
@@ -396,7 +460,7 @@ std::unique_ptr<CCdImageDrive> CCdImageDrive::Open(const std::string& path, std:
     } else if (ext == ".CUE") {
         std::string text;
         if (!ReadSmallFile(p.string(), kMaxCueBytes, text, error)) return nullptr;
-        text = NormaliseCueText(text);
+        text = UpperCueKeywords(NormaliseCueText(text));
         CueSheetFacts facts;
         error = CheckCueSheet(text, p.parent_path().string(), &facts);
         if (!error.empty()) return nullptr;

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <functional>
 #include <thread>
+#include <utility>
 
 namespace platform {
 
@@ -18,10 +19,9 @@ public:
     bool Start(std::function<int()> body);
     // Waits for the thread's end; returns false when there is no thread to wait for.
     bool Join();
-    // Lets the thread run on by itself: it must keep alive whatever it uses.
-    void Detach() {
-        if (m_thread.joinable()) m_thread.detach();
-    }
+    // Hands the thread over to a caller that joins it later; this object keeps none. What the
+    // thread's body holds must keep this object alive until the body returns.
+    std::thread Release() { return std::move(m_thread); }
     bool Joinable() const { return m_thread.joinable(); }
     bool Finished() const { return m_finished.load(std::memory_order_acquire); }
     int ExitCode() const { return m_exitCode.load(std::memory_order_acquire); }

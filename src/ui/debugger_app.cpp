@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFont>
 
+#include "cd/cd_drive.h"
 #include "ui/main_frame.h"
 #include "ui/qt_platform.h"
 
@@ -30,6 +31,8 @@ bool CDebuggerApp::InitInstance() {
 
 void CDebuggerApp::ExitInstance() {
     m_pMainFrame.reset();  // powers off what is still on
+    // A drive thread that Power Off left inside a drive call may still log or show a box.
+    CCdDrive::WaitForLeftThreads();
     ui::RemoveMessageBoxHandler();
 }
 

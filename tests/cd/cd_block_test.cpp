@@ -1,6 +1,8 @@
 // The CD block as a guest drives it: CR1-CR4 and HIRQ, the data port and the sector data port,
 // against a BIN/CUE image with a data track (LBA 0-109) and an audio track (LBA 110-119).
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "cd/cd_fixture.h"
 #include "machine/memory_bus.h"
@@ -40,6 +42,28 @@ TEST(CdBlockBus, TheBusReachesTheBlockInBothPrograms) {
     }
 }
 
+// The machine's Power On with a disc image in the drive: the guest's first CD command,
+// GetHardwareInfo, given through the bus, finds the disc.
+TEST(CdBlockBus, FirstGetHardwareInfoAfterPowerOnFindsTheDisc) {
+    CScratchDir disc;
+    disc.Write("disc.bin", TestDisc::Bin());
+    WriteText(disc, "disc.cue", TestDisc::Cue());
+    platform::CdHostOptions o;
+    o.factory = [cue = disc.File("disc.cue")]() -> std::unique_ptr<platform::CCdHostDrive> {
+        std::string error;
+        return platform::CCdImageDrive::Open(cue, error);
+    };
+    platform::SetCdHostOptions(o);
+    {
+        MachineFixture f(Variant::V06);
+        f.Write(0x05890008, 0, ACCESS_WORD);       // HIRQ
+        f.Write(0x05890018, 0x0100, ACCESS_WORD);  // CR1: GetHardwareInfo
+        cd_process_command(f.m.m_pCdBlock.get());  // the loop's CD poll
+        EXPECT_EQ(f.Read(0x05890018, ACCESS_WORD), 0x2100u);
+    }
+    platform::SetCdHostOptions(platform::CdHostOptions());
+}
+
 TEST_F(CdBlockTest, AnsweredReplyGetsThePeriodicFlagAndUnansweredCommandsRepeat) {
     Build();
     Command(0x0300);  // GetSessionInfo 0: CR1 0x0100
@@ -77,6 +101,61 @@ TEST_F(CdBlockTest, DiscArrivalAndRemoval) {
     image->Insert();
     drive->Pass();
     EXPECT_EQ(cd->m_nStatus, 0x21);
+}
+
+// A disc in the drive at Power On: the guest's very first command, GetHardwareInfo, finds it
+// with its TOC in place, whether the drive thread runs or the drive is stepped; the report is
+// made once.
+TEST_F(CdBlockTest, FirstCommandGetHardwareInfoFindsTheDisc) {
+    for (const bool threaded : {false, true}) {
+        Build(threaded, 60000);  // no look at the disc but Power On's and those asked for
+        Command(0x0100);
+        EXPECT_EQ(Crs(), (Words{0x2100, 0x0001, 0x0000, 0x0400})) << threaded;
+        EXPECT_NE(Read(kHirq) & CdHirq::kDchg, 0u) << threaded;
+        Command(0x0200);
+        EXPECT_EQ(Read(CCdBlock::kDataPort), 0x4100u) << threaded;
+        EXPECT_EQ(Read(CCdBlock::kDataPort), 0x0096u) << threaded;
+        if (!threaded) drive->Pass();
+        Command(0x0100);  // no second report: the status stays GetToc's pause
+        EXPECT_EQ(Read(kCr1), 0x0100u) << threaded;
+        EXPECT_EQ(Read(kHirq) & CdHirq::kDchg, 0u) << threaded;
+        cd.reset();
+    }
+}
+
+// A TOC read that failed at the disc's arrival is read again by the drive: at its next look,
+// or when GetToc finds the TOC empty (it asks the drive thread, and makes no host call).
+TEST_F(CdBlockTest, ATocThatFailedToReadIsReadAgain) {
+    auto tocWords = [this] {  // the first track's entry and the lead-out's FAD
+        Command(0x0200);
+        Words w;
+        for (int i = 0; i < 204; ++i) w.push_back(Read(CCdBlock::kDataPort));
+        return Words{w[0], w[1], w[203]};
+    };
+    const Words failed = {0xFFFF, 0xFFFF, 0xFFFF}, read = {0x4100, 0x0096, 0x010E};
+    tocFailures = 1;
+    Build();
+    Command(0x0100);
+    EXPECT_EQ(Read(kCr1), 0x2100u);
+    EXPECT_EQ(tocWords(), failed);
+    drive->Pass();
+    EXPECT_EQ(tocWords(), read);
+    cd.reset();
+
+    tocFailures = 1;
+    Build(true, 60000);  // no look at the disc but Power On's and those asked for
+    std::vector<CdTocEntry> list;
+    CdTocEntry leadOut{};
+    drive->LastToc(list, leadOut);
+    EXPECT_TRUE(list.empty());
+    Command(0x0000);
+    Command(0x0200);  // finds the TOC empty: asks the drive thread for a look
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (list.empty() && std::chrono::steady_clock::now() < limit) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        drive->LastToc(list, leadOut);
+    }
+    EXPECT_EQ(tocWords(), read);
 }
 
 TEST_F(CdBlockTest, DiscArrivalLeavesAPendingCommandsWords) {
@@ -221,7 +300,8 @@ TEST_F(CdBlockTest, AudioPlaysAdvanceWithoutDataAndStopWhenTheBlockStops) {
     Command(0x1100, 0xFF00);     // a seek stops the play; the drive stops CD audio
     drive->Pass();
     EXPECT_EQ(drive->m_bAudioPlaying.load(), 0);
-    const std::vector<std::string> audio(rec->strings.begin() + 3, rec->strings.end());
+    // After opening CD audio, its name and the looks at the disc of Power On and InsertDisc:
+    const std::vector<std::string> audio(rec->strings.begin() + 4, rec->strings.end());
     EXPECT_EQ(audio, (std::vector<std::string>{
                          "set cdaudio time format tmsf", "play cdaudio from 2:0:0:0 ",
                          "status cdaudio media present wait", "status cdaudio media present wait",

@@ -246,29 +246,47 @@ TEST_F(CdBlockTest, CdThreadFeedsWhileTheGuestReadsAndStopsAtOnce) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
 }
 
-// A drive whose every operation takes two seconds: the guest's commands are still answered at
-// once, and Power Off does not wait for the drive.
-TEST_F(CdBlockTest, ASlowDriveNeverStallsTheBlock) {
-    struct Gate {
-        std::mutex lock;
-        std::condition_variable changed;
-        bool open = false, gone = false;
-    };
-    auto gate = std::make_shared<Gate>();
-    onDriveCall = [gate] {
-        std::unique_lock<std::mutex> lock(gate->lock);
-        gate->changed.wait_for(lock, std::chrono::seconds(2), [&] { return gate->open; });
-    };
-    onDriveGone = [gate] {
+// Holds every drive call until it is opened (or for hold at most), and tells when the drive is
+// gone; the drive's close may linger until another event.
+struct DriveGate {
+    explicit DriveGate(std::chrono::milliseconds holdFor) : hold(holdFor) {}
+    const std::chrono::milliseconds hold;
+    std::mutex lock;
+    std::condition_variable changed;
+    bool open = false, gone = false;
+
+    void Call() {
+        std::unique_lock<std::mutex> l(lock);
+        changed.wait_for(l, hold, [&] { return open; });
+    }
+    void Set(bool DriveGate::*flag) {
         {
-            std::lock_guard<std::mutex> lock(gate->lock);
-            gate->gone = true;
+            std::lock_guard<std::mutex> l(lock);
+            this->*flag = true;
         }
-        gate->changed.notify_all();
-    };
+        changed.notify_all();
+    }
+    bool Wait(bool DriveGate::*flag, std::chrono::milliseconds limit) {
+        std::unique_lock<std::mutex> l(lock);
+        return changed.wait_for(l, limit, [&] { return this->*flag; });
+    }
+};
+
+// A drive whose every operation takes two seconds: the guest's commands are still answered at
+// once, Power On waits for the drive's first look no longer than it is told, and Power Off
+// does not wait for the drive.
+TEST_F(CdBlockTest, ASlowDriveNeverStallsTheBlock) {
+    auto gate = std::make_shared<DriveGate>(std::chrono::seconds(2));
+    onDriveCall = [gate] { gate->Call(); };
+    onDriveGone = [gate] { gate->Set(&DriveGate::gone); };
+    firstCheckWaitMs = 100;
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
     Build(true, 1);
+    EXPECT_EQ(powerOnLines,
+              (std::vector<std::string>{
+                  "CD : the drive has not answered within 100 ms; its disc is reported when it "
+                  "does\r\n"}));
     Command(0x0000);
     Command(0x0100);  // GetHardwareInfo
     EXPECT_EQ(Crs(), (Words{0x0600, 0x0001, 0x0000, 0x0400}));
@@ -283,10 +301,49 @@ TEST_F(CdBlockTest, ASlowDriveNeverStallsTheBlock) {
     EXPECT_LT(answered - start, std::chrono::seconds(1));
     EXPECT_LT(off - answered, std::chrono::seconds(1));
     // The drive thread, left inside its call, ends by itself and frees the drive.
-    std::unique_lock<std::mutex> lock(gate->lock);
-    gate->open = true;
-    gate->changed.notify_all();
-    EXPECT_TRUE(gate->changed.wait_for(lock, std::chrono::seconds(30), [&] { return gate->gone; }));
+    gate->Set(&DriveGate::open);
+    EXPECT_TRUE(gate->Wait(&DriveGate::gone, std::chrono::seconds(30)));
+}
+
+// A drive thread that Power Off left inside a drive call ends (and closes its drive) before the
+// next Power On opens the drive, and the program's exit waits for such a thread.
+TEST_F(CdBlockTest, ADriveThreadLeftAtPowerOffEndsBeforeTheNextDriveOpens) {
+    constexpr auto kLinger = std::chrono::milliseconds(200);
+    const auto kHold = std::chrono::seconds(30);
+    auto first = std::make_shared<DriveGate>(kHold), next = std::make_shared<DriveGate>(kHold),
+         opened = std::make_shared<DriveGate>(kHold);  // open: the next drive is opened
+    firstCheckWaitMs = 10;
+    onDriveCall = [first] { first->Call(); };
+    // The first drive's close waits a while for the next drive's opening.
+    onDriveGone = [first, opened, kLinger] {
+        opened->Wait(&DriveGate::open, kLinger);
+        first->Set(&DriveGate::gone);
+    };
+    Build(true, 1);
+    cd.reset();  // its thread is held inside a drive call
+    first->Set(&DriveGate::open);
+    bool firstGoneAtOpen = false;
+    onDriveOpen = [&] {
+        {
+            std::lock_guard<std::mutex> l(first->lock);
+            firstGoneAtOpen = first->gone;
+        }
+        opened->Set(&DriveGate::open);
+    };
+    onDriveCall = [next] { next->Call(); };
+    onDriveGone = [next, kLinger] {
+        std::this_thread::sleep_for(kLinger);
+        next->Set(&DriveGate::gone);
+    };
+    Build(true, 1);
+    EXPECT_TRUE(firstGoneAtOpen);
+
+    // The program's exit after a Power Off that left the next drive's thread held.
+    cd.reset();
+    next->Set(&DriveGate::open);
+    EXPECT_TRUE(CCdDrive::WaitForLeftThreads());
+    std::lock_guard<std::mutex> l(next->lock);
+    EXPECT_TRUE(next->gone);
 }
 
 TEST_F(CdBlockTest, CdThreadStopsAtOnceMidWait) {

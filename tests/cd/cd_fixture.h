@@ -64,8 +64,8 @@ inline void WriteText(const CScratchDir& dir, const std::string& name, const std
 }
 
 // Wraps a drive: records every CDB and command string, can run a hook inside a sector read
-// (as another thread would act while the host drive is busy), fail the reads of chosen sectors,
-// and run a hook at the start of every drive operation (a slow drive).
+// (as another thread would act while the host drive is busy), fail the reads of chosen sectors
+// or the first TOC reads, and run a hook at the start of every drive operation (a slow drive).
 class CRecordingCdDrive : public platform::CCdHostDrive {
 public:
     explicit CRecordingCdDrive(std::unique_ptr<platform::CCdHostDrive> inner,
@@ -79,6 +79,7 @@ public:
     std::vector<std::string> strings;
     std::function<void()> onReadCd;
     std::function<bool(uint32_t lba)> failRead;  // true: READ CD of that sector fails
+    int tocFailures = 0;                         // READ TOCs that fail before one answers
     const std::function<void()> onCall;
     std::function<void()> onGone;
     int devices = 1;  // CD-ROM devices at adapter 0, targets 0..devices-1, LUN 0
@@ -95,7 +96,9 @@ protected:
         if (cdb[0] == 0xBE && onReadCd) onReadCd();
         const uint32_t lba = uint32_t(cdb[2]) << 24 | uint32_t(cdb[3]) << 16 |
                              uint32_t(cdb[4]) << 8 | cdb[5];
-        if (cdb[0] == 0xBE && failRead && failRead(lba)) {
+        const bool tocFails = cdb[0] == 0x43 && tocFailures > 0;
+        if (tocFails) --tocFailures;
+        if (tocFails || (cdb[0] == 0xBE && failRead && failRead(lba))) {
             result.sense[2] = 3;  // medium error
             return false;
         }
@@ -149,10 +152,13 @@ protected:
     // The image Build opens, in the scratch folder.
     std::string imageName = "disc.cue";
     // Given to the recording drive: runs at the start of each of its drive operations, and
-    // when it is destroyed.
-    std::function<void()> onDriveCall, onDriveGone;
+    // when it is destroyed; onDriveOpen runs when the drive is opened.
+    std::function<void()> onDriveCall, onDriveGone, onDriveOpen;
+    int tocFailures = 0;
+    uint32_t firstCheckWaitMs = platform::CdHostOptions().firstCheckWaitMs;
     void TearDown() override {
         cd.reset();
+        EXPECT_TRUE(CCdDrive::WaitForLeftThreads());
         platform::SetCdHostOptions(platform::CdHostOptions());
     }
 
@@ -160,8 +166,7 @@ protected:
         dir.Write("disc.bin", TestDisc::Bin());
         WriteText(dir, "disc.cue", TestDisc::Cue());
     }
-    // Builds the block over the image (or the given drive) and answers a first command so that
-    // the disc can be reported.
+    // Builds the block over the image: Power On, with the drive's first look at the disc made.
     void Build(bool thread = false, uint32_t pollMs = 500, Variant variant = Variant::V06) {
         platform::CdHostOptions o;
         const std::string cue = dir.File(imageName);
@@ -171,16 +176,20 @@ protected:
             EXPECT_TRUE(image) << error;
             if (!image) return nullptr;
             this->image = image.get();
+            if (onDriveOpen) onDriveOpen();
             auto rec = std::make_unique<CRecordingCdDrive>(std::move(image), onDriveCall);
             rec->onGone = onDriveGone;
+            rec->tocFailures = tocFailures;
             this->rec = rec.get();
             return rec;
         };
         o.pollMs = pollMs;
+        o.firstCheckWaitMs = firstCheckWaitMs;
         o.startThread = thread;
         platform::SetCdHostOptions(o);
         cd = std::make_unique<CCdBlock>(variant);
         drive = cd->m_pDrive;
+        powerOnLines = host.Lines();
         host.Clear();
     }
 
@@ -212,6 +221,7 @@ protected:
 
     CScratchDir dir;
     CRecordingHost host;
+    std::vector<std::string> powerOnLines;  // the log lines of the last Build
     std::unique_ptr<CCdBlock> cd;
     CCdDrive* drive = nullptr;
     platform::CCdImageDrive* image = nullptr;

@@ -1,6 +1,7 @@
 // One disc written in the forms users' dumps come in (track modes, several files, pregaps and
-// gaps, a sheet from another editor): each reads, through the CD block's registers, the same TOC
-// and the same sector bytes as the disc written plainly, one BIN of MODE1/2352 and AUDIO tracks.
+// gaps, a sheet from another editor, command words in lower case): each reads, through the CD
+// block's registers, the same TOC and the same sector bytes as the disc written plainly, one BIN
+// of MODE1/2352 and AUDIO tracks.
 #include <algorithm>
 #include <cstring>
 
@@ -151,6 +152,15 @@ std::vector<Form> Forms() {
          "motorola.cue",
          "FILE data.bin BINARY\n TRACK 01 MODE1/2352\n  INDEX 01 00:00:00\n"
          "FILE audio.be MOTOROLA\n TRACK 02 AUDIO\n  INDEX 01 00:00:00\n"},
+        {"command words in lower and mixed case (names and quoted text kept)",
+         {{false, 0, 20}, {true, 2, 6}, {true, 0, 4}},
+         {{"Disc One.bin", Sectors("MODE1/2352", 0, 20)}, {"audio", Sectors("AUDIO", 22, 10)}},
+         "lower.cue",
+         "rem written by a tool\ncatalog 0000000000000\nperformer \"the band\"\n"
+         "title \"file track index\"\nfile \"Disc One.bin\" binary\n  track 01 mode1/2352\n"
+         "    flags dcp\n    index 01 00:00:00\nFile audio Binary\n  Track 02 Audio\n"
+         "    isrc ABCDE1234567\n    songwriter \"someone\"\n    pregap 00:00:02\n"
+         "    index 01 00:00:00\n  track 03 audio\n    postgap 00:00:00\n    index 01 00:00:06\n"},
         {"PREGAP and POSTGAP outside the file",
          {{false, 0, 20}, {true, 5, 6}, {true, 0, 4}},
          {{"gaps.bin", Join(Sectors("MODE1/2352", 0, 20), Sectors("AUDIO", 25, 10))}},
