@@ -89,8 +89,8 @@ size_t MakeRoom(int fd, size_t old, const std::string& text) {
 // made first, so that a disk that cannot hold it refuses before the old text changes.
 bool RewriteInPlace(int fd, const std::string& text) {
     struct stat st {};
-    const size_t head = fstat(fd, &st) == 0 ? MakeRoom(fd, size_t(st.st_size), text)
-                                            : std::string::npos;
+    const size_t head =
+        fstat(fd, &st) == 0 ? MakeRoom(fd, size_t(st.st_size), text) : std::string::npos;
     const bool written = head != std::string::npos && lseek(fd, 0, SEEK_SET) == 0 &&
                          WriteFully(fd, text.data(), head) &&
                          ftruncate(fd, off_t(text.size())) == 0;
@@ -229,8 +229,7 @@ int GetPrivateProfileInt(const std::string& section, const std::string& key, int
     return static_cast<int>(static_cast<uint32_t>(negative ? -n : n));
 }
 
-bool WritePrivateProfileStrings(const std::vector<ProfileEntry>& entries,
-                                const std::string& file) {
+bool WritePrivateProfileStrings(const std::vector<ProfileEntry>& entries, const std::string& file) {
     std::vector<std::string> lines;
     const FileRead read = ReadLines(file, lines);     // a missing file starts empty
     if (read == FileRead::kUnreadable) return false;  // never replace what could not be read

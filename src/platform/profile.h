@@ -27,7 +27,6 @@ struct ProfileEntry {
 };
 // Writes the entries in order as WritePrivateProfileString would, in one write of the file: it
 // holds either its old text or all of them. False on failure (errno set), the file as it was.
-bool WritePrivateProfileStrings(const std::vector<ProfileEntry>& entries,
-                                const std::string& file);
+bool WritePrivateProfileStrings(const std::vector<ProfileEntry>& entries, const std::string& file);
 
 }  // namespace platform

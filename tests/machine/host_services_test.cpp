@@ -337,7 +337,8 @@ TEST(Settings, AFullDiskKeepsTheOldOptionsWhole) {
     const std::string head =
         "; mine\n[msg]\nvdp2=FALSE\nvdp1=FALSE\nsmpc=FALSE\nscu=FALSE\nscsp=FALSE\n"
         "[inst]\nSh2Pri=FALSE\nSh2Slv=FALSE\nMC68K=FALSE\n[SMPC]\nSetTime=FALSE\n";
-    const std::string tail = "[VIDEO]\nON=TRUE\nNBG0=TRUE\nNBG1=TRUE\nNBG2=TRUE\nNBG3=TRUE\nVDP1=TRUE";
+    const std::string tail =
+        "[VIDEO]\nON=TRUE\nNBG0=TRUE\nNBG1=TRUE\nNBG2=TRUE\nNBG3=TRUE\nVDP1=TRUE";
     const std::string old = head + tail;  // no AreaCode, no final newline
     for (Fallocate fallocate : {Fallocate::kWorks, Fallocate::kNotSupported}) {
         for (bool linked : {false, true}) {

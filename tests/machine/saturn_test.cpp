@@ -170,10 +170,10 @@ TEST(Saturn, DataFilesThatCannotBeMadeAreToldWithTheReasonSeen) {
                 EXPECT_EQ(bus_read(*m.m_pBus, 0x00180001, ACCESS_BYTE), 0u);  // no file: reads 0
             }
             const std::string reason = std::string(" (") + std::strerror(c.error) + ")";
-            EXPECT_EQ(host.CountContaining("Cannot create " + std::string(c.files) +
-                                           " in the current directory \"" +
-                                           dir.Path().string() + "\"" + reason + "\r\n"),
-                      1u);
+            const std::string line = "Cannot create " + std::string(c.files) +
+                                     " in the current directory \"" + dir.Path().string() + "\"" +
+                                     reason + "\r\n";
+            EXPECT_TRUE(host.HasLine(line)) << line;
             EXPECT_EQ(host.CountContaining("in the current directory"), 1u);
             EXPECT_EQ(host.CountContaining("Cannot create backup RAM file \"bakup.ram\"" + reason),
                       1u);
