@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include "platform/host_file.h"
 #include "platform/profile.h"
@@ -43,23 +44,19 @@ constexpr FlagKey kFlags[] = {
 };
 constexpr size_t kAreaCodeAfter = 8;  // index of "SetTime"
 
-// Writes every key; 1 when all were written, else 0 (errno of the first failure kept).
+// Writes every key in one write of the file, which holds either the old options or all the new
+// ones; 1 when written, else 0 (errno kept).
 template <typename FlagText, typename AreaText>
 int WriteAll(FlagText flagText, AreaText areaText) {
-    const std::string file = CSettings::FileName();
-    int error = 0;
-    auto write = [&](const char* section, const char* key, const std::string& value) {
-        errno = 0;
-        if (!platform::WritePrivateProfileString(section, key, value, file) && error == 0) {
-            error = errno != 0 ? errno : EIO;
-        }
-    };
+    std::vector<platform::ProfileEntry> entries;
     for (size_t i = 0; i < std::size(kFlags); ++i) {
-        write(kFlags[i].section, kFlags[i].key, flagText(kFlags[i]));
-        if (i == kAreaCodeAfter) write("SMPC", "AreaCode", areaText());
+        entries.push_back({kFlags[i].section, kFlags[i].key, flagText(kFlags[i])});
+        if (i == kAreaCodeAfter) entries.push_back({"SMPC", "AreaCode", areaText()});
     }
-    errno = error;
-    return error == 0 ? 1 : 0;
+    errno = 0;
+    if (platform::WritePrivateProfileStrings(entries, CSettings::FileName())) return 1;
+    if (errno == 0) errno = EIO;
+    return 0;
 }
 
 }  // namespace

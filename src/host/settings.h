@@ -13,10 +13,10 @@ public:
     // the file exists but cannot be read, or is missing and cannot be made, the defaults serve
     // and the file is left as it is; m_fileState says which.
     int ReadSettings();
-    // 1 when every key was written; 0 when one was not (the file stays as the writer left it,
-    // errno gives the first failure's reason). The values are this run's either way: until a
-    // later WriteSettings succeeds or the file name changes, ReadSettings gives them, not the
-    // file's.
+    // 1 when every key was written; 0 when they were not. All keys go in one write of the file,
+    // so a failed one leaves its old text (errno gives the reason). The values are this run's
+    // either way: until a later WriteSettings succeeds or the file name changes, ReadSettings
+    // gives them, not the file's.
     int WriteSettings() const;
     int WriteDefaultSettings() const;
 

@@ -45,7 +45,7 @@ CBackUpRam::CBackUpRam(const std::string& fileName) : m_strFileName(fileName) {
         m_pFile = platform::OpenRegularFile(fileName, "r+b");
     }
     if (m_pFile == nullptr) {
-        m_bNotCreated = errno != EEXIST;
+        if (errno != EEXIST) m_nCreateError = errno;
         LogPrintf("Cannot create backup RAM file \"%s\" (%s): saves are neither read nor kept\r\n",
                   fileName.c_str(), std::strerror(errno));
     }

@@ -28,7 +28,7 @@ public:
 
     const std::string m_strFileName;
     FILE* m_pFile = nullptr;
-    bool m_bNotCreated = false;  // the file was missing and could not be created
+    int m_nCreateError = 0;       // errno when the file was missing and could not be created
     bool m_bWriteFailed = false;  // a write failed and was logged (under m_lock)
     std::mutex m_lock;  // the memory window reads on the GUI thread
 };

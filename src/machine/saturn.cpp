@@ -128,22 +128,30 @@ void CSaturn::PowerOff() {
     if (m_variant == Variant::V06) LogPrintf("**** Saturn Power [OFF] ****\r\n");
 }
 
-// One line for the data files that could be neither opened nor created in the current directory
-// (the machine runs without them), and one for a settings file that exists but cannot be read.
+// For the data files that were missing and could not be created in the current directory (the
+// machine runs without them), one line for each reason seen; and one for a settings file that
+// exists but cannot be read.
 void CSaturn::ReportDataFiles() {
     const CSettings& settings = *m_pSettings;
-    std::string files;
-    auto name = [&files](bool notCreated, const std::string& file) {
-        if (notCreated) files += (files.empty() ? "\"" : ", \"") + file + "\"";
+    std::vector<std::pair<int, std::string>> reasons;  // errno, the files it kept from being made
+    auto add = [&reasons](int error, const std::string& file) {
+        if (error == 0) return;
+        const std::string quoted = "\"" + file + "\"";
+        auto same = std::find_if(reasons.begin(), reasons.end(),
+                                 [error](const auto& reason) { return reason.first == error; });
+        if (same == reasons.end()) {
+            reasons.emplace_back(error, quoted);
+        } else {
+            same->second += ", " + quoted;
+        }
     };
-    name(settings.m_fileState == CSettings::FileState::kNotCreated, CSettings::FileName());
-    name(m_pBackUpRam->m_bNotCreated, kBackUpRamFile);
-    name(m_pSmpc->m_bSmemNotCreated != 0, CSmpc::kSmemFile);
-    if (!files.empty()) {
-        LogPrintf(
-            "The current directory \"%s\" cannot be written: %s can be neither opened nor "
-            "created\r\n",
-            platform::CurrentDirectory().c_str(), files.c_str());
+    add(settings.m_fileState == CSettings::FileState::kNotCreated ? settings.m_nFileError : 0,
+        CSettings::FileName());
+    add(m_pBackUpRam->m_nCreateError, kBackUpRamFile);
+    add(m_pSmpc->m_nSmemCreateError, CSmpc::kSmemFile);
+    for (const auto& [error, files] : reasons) {
+        LogPrintf("Cannot create %s in the current directory \"%s\" (%s)\r\n", files.c_str(),
+                  platform::CurrentDirectory().c_str(), std::strerror(error));
     }
     if (settings.m_fileState == CSettings::FileState::kUnreadable) {
         LogPrintf(

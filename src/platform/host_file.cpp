@@ -99,8 +99,18 @@ bool CreateWholeFile(const std::string& path, const void* data, size_t size) {
         }
     }
     unlink(beside.c_str());
+    if (whole) SyncFolderOf(path);
     errno = error;
     return whole;
+}
+
+void SyncFolderOf(const std::string& path) {
+    std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    if (folder.empty()) folder = ".";
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return;
+    fsync(fd);
+    close(fd);
 }
 
 int64_t FileSize(FILE* file) {

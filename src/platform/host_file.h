@@ -19,8 +19,12 @@ int OpenRegularDescriptor(const std::string& path, bool update, uint64_t* size);
 FILE* CreateNewFile(const std::string& path, const char* mode);
 // Makes path hold exactly the given bytes, or leaves nothing: the bytes are written to a new file
 // beside it, which takes the name only when the whole of them reached the disk and nothing is
-// there yet. False on failure with errno set (EEXIST when something is there); no file is left.
+// there yet; then the folder is flushed too. False on failure with errno set (EEXIST when
+// something is there); no file is left.
 bool CreateWholeFile(const std::string& path, const void* data, size_t size);
+// Flushes the folder that holds path, so that a name made or replaced there lasts a crash. Best
+// effort: a file system that cannot flush a folder loses nothing written to the file itself.
+void SyncFolderOf(const std::string& path);
 // Writes all bytes to the descriptor, going on after short writes. False on failure (errno set).
 bool WriteFully(int fd, const void* data, size_t size);
 // Size of the open file as the file system gives it, or -1.

@@ -56,27 +56,44 @@ FileRead ReadLines(const std::string& file, std::vector<std::string>& lines) {
     return FileRead::kRead;
 }
 
+// Writes the text to a new file and flushes it to the disk before closing it.
 bool WriteAndClose(int fd, const std::string& text) {
-    const bool written = WriteFully(fd, text.data(), text.size());
+    const bool written = WriteFully(fd, text.data(), text.size()) && fsync(fd) == 0;
     const int error = errno;
     if (close(fd) != 0) return false;
     errno = error;
     return written;
 }
 
-// Rewrites an open file in place with the text. The new length is reserved first, so a disk that
-// cannot hold it refuses before a byte changes and the old text stays whole.
-bool RewriteInPlace(int fd, const std::string& text) {
-    if (!text.empty()) {
-        const int reserved = posix_fallocate(fd, 0, off_t(text.size()));
-        if (reserved != 0) {
-            close(fd);
-            errno = reserved;
-            return false;
-        }
+// Makes room past the old end of an open file for a text of the given length, before a byte of
+// the old text changes: reserved where the file system can, elsewhere (no fallocate there) the
+// text's tail is written past the old end and flushed. On failure the file is cut back to its
+// old length. Returns how many bytes from the start are still to be written, or npos (errno set).
+size_t MakeRoom(int fd, size_t old, const std::string& text) {
+    if (text.size() <= old) return text.size();
+    const size_t tail = text.size() - old;
+    if (fallocate(fd, 0, off_t(old), off_t(tail)) == 0) return text.size();
+    bool made = false;
+    if (errno == EOPNOTSUPP || errno == ENOSYS) {
+        made = lseek(fd, off_t(old), SEEK_SET) == off_t(old) &&
+               WriteFully(fd, text.data() + old, tail) && fsync(fd) == 0;
     }
-    const bool written =
-        WriteFully(fd, text.data(), text.size()) && ftruncate(fd, off_t(text.size())) == 0;
+    if (made) return old;
+    const int error = errno;
+    [[maybe_unused]] const int cut = ftruncate(fd, off_t(old));  // the old text is whole anyway
+    errno = error;
+    return std::string::npos;
+}
+
+// Rewrites a file open for reading and writing in place with the text, room for a longer text
+// made first, so that a disk that cannot hold it refuses before the old text changes.
+bool RewriteInPlace(int fd, const std::string& text) {
+    struct stat st {};
+    const size_t head =
+        fstat(fd, &st) == 0 ? MakeRoom(fd, size_t(st.st_size), text) : std::string::npos;
+    const bool written = head != std::string::npos && lseek(fd, 0, SEEK_SET) == 0 &&
+                         WriteFully(fd, text.data(), head) &&
+                         ftruncate(fd, off_t(text.size())) == 0;
     const int error = errno;
     if (close(fd) != 0) return false;
     errno = error;
@@ -85,8 +102,9 @@ bool RewriteInPlace(int fd, const std::string& text) {
 
 // Writes the whole text over an existing file. Beside it and renamed over it (all or nothing)
 // when the new file would be the same file to its user: same owner, group and mode, one link, and
-// the link target (not the link) replaced. Otherwise in place, keeping all the file is, once the
-// room for the new text is reserved.
+// the link target (not the link) replaced; the new file is flushed before the rename and the
+// folder after it. Otherwise in place, keeping all the file is, once the room for the new text is
+// made.
 bool ReplaceText(const std::string& file, const std::string& text) {
     std::error_code ec;
     const std::string target = std::filesystem::canonical(file, ec).string();
@@ -107,6 +125,7 @@ bool ReplaceText(const std::string& file, const std::string& text) {
                           made.st_gid == old.st_gid && fchmod(fd, old.st_mode & 07777) == 0;
         if (same) {
             if (WriteAndClose(fd, text) && std::rename(temp.c_str(), target.c_str()) == 0) {
+                SyncFolderOf(target);
                 return true;
             }
             const int error = errno;
@@ -117,7 +136,7 @@ bool ReplaceText(const std::string& file, const std::string& text) {
         close(fd);
         std::remove(temp.c_str());
     }
-    const int in = open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    const int in = open(target.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     return in >= 0 && RewriteInPlace(in, text);
 }
 
@@ -156,6 +175,33 @@ bool Lookup(const std::string& section, const std::string& key, const std::strin
     return false;
 }
 
+// Sets the entry's key in the lines: the first such key of its section, else a new key after the
+// section's last key line, else a new section at the end.
+void SetKey(std::vector<std::string>& lines, const ProfileEntry& entry) {
+    bool inSection = false;
+    size_t sectionEnd = std::string::npos;  // index after the section's last key line
+    for (size_t i = 0; i < lines.size(); ++i) {
+        std::string name, k, v;
+        if (SectionName(lines[i], name)) {
+            if (inSection) break;
+            inSection = EqualNoCase(name, entry.section);
+            if (inSection) sectionEnd = i + 1;
+        } else if (inSection) {
+            if (KeyValue(lines[i], k, v) && EqualNoCase(k, entry.key)) {
+                lines[i] = k + "=" + entry.value;
+                return;
+            }
+            if (!Trim(lines[i]).empty()) sectionEnd = i + 1;
+        }
+    }
+    if (sectionEnd == std::string::npos) {
+        lines.push_back("[" + entry.section + "]");
+        lines.push_back(entry.key + "=" + entry.value);
+    } else {
+        lines.insert(lines.begin() + static_cast<long>(sectionEnd), entry.key + "=" + entry.value);
+    }
+}
+
 }  // namespace
 
 std::string GetPrivateProfileString(const std::string& section, const std::string& key,
@@ -183,42 +229,20 @@ int GetPrivateProfileInt(const std::string& section, const std::string& key, int
     return static_cast<int>(static_cast<uint32_t>(negative ? -n : n));
 }
 
-bool WritePrivateProfileString(const std::string& section, const std::string& key,
-                               const std::string& value, const std::string& file) {
+bool WritePrivateProfileStrings(const std::vector<ProfileEntry>& entries, const std::string& file) {
     std::vector<std::string> lines;
     const FileRead read = ReadLines(file, lines);     // a missing file starts empty
     if (read == FileRead::kUnreadable) return false;  // never replace what could not be read
-
-    bool inSection = false, done = false;
-    size_t sectionEnd = std::string::npos;  // index after the section's last key line
-    for (size_t i = 0; i < lines.size() && !done; ++i) {
-        std::string name, k, v;
-        if (SectionName(lines[i], name)) {
-            if (inSection) break;
-            inSection = EqualNoCase(name, section);
-            if (inSection) sectionEnd = i + 1;
-        } else if (inSection) {
-            if (KeyValue(lines[i], k, v) && EqualNoCase(k, key)) {
-                lines[i] = k + "=" + value;
-                done = true;
-            } else if (!Trim(lines[i]).empty()) {
-                sectionEnd = i + 1;
-            }
-        }
-    }
-    if (!done) {
-        if (sectionEnd == std::string::npos) {
-            lines.push_back("[" + section + "]");
-            lines.push_back(key + "=" + value);
-        } else {
-            lines.insert(lines.begin() + static_cast<long>(sectionEnd), key + "=" + value);
-        }
-    }
-
+    for (const ProfileEntry& entry : entries) SetKey(lines, entry);
     std::string text;
     for (const std::string& line : lines) text += line + '\n';
     return read == FileRead::kMissing ? CreateWholeFile(file, text.data(), text.size())
                                       : ReplaceText(file, text);
+}
+
+bool WritePrivateProfileString(const std::string& section, const std::string& key,
+                               const std::string& value, const std::string& file) {
+    return WritePrivateProfileStrings({{section, key, value}}, file);
 }
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -20,5 +21,12 @@ int GetPrivateProfileInt(const std::string& section, const std::string& key, int
 // through to its target; the file keeps its mode, owner and links.
 bool WritePrivateProfileString(const std::string& section, const std::string& key,
                                const std::string& value, const std::string& file);
+
+struct ProfileEntry {
+    std::string section, key, value;
+};
+// Writes the entries in order as WritePrivateProfileString would, in one write of the file: it
+// holds either its old text or all of them. False on failure (errno set), the file as it was.
+bool WritePrivateProfileStrings(const std::vector<ProfileEntry>& entries, const std::string& file);
 
 }  // namespace platform

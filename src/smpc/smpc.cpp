@@ -315,38 +315,31 @@ void smpc_process_command(CSmpc* smpc) {
 }
 
 // The battery-backed memory lives in a small file. Mending rules: a file that exists is read and
-// never recreated; only a missing file is created (with 00 00 00 05).
+// never recreated; only a missing file is created, whole or not at all (never over another file).
 
 void smpc_read_smem(CSmpc* smpc) {
     std::memcpy(smpc->m_abSmem, kNewSmem, sizeof kNewSmem);
     smpc->m_bSmemChanged = 0;
-    smpc->m_bSmemNotCreated = 0;
+    smpc->m_nSmemCreateError = 0;
     FILE* f = platform::OpenRegularFile(CSmpc::kSmemFile, "rb");
     if (f == nullptr) {
         if (errno != ENOENT) {
             LogPrintf("SMPC : Cannot read \"%s\" (%s)\r\n", CSmpc::kSmemFile, std::strerror(errno));
             return;
         }
-        // Exclusive create: a file that appeared meanwhile is left alone.
-        FILE* created = platform::CreateNewFile(CSmpc::kSmemFile, "wb");
-        if (created == nullptr) {
-            smpc->m_bSmemNotCreated = errno != EEXIST;
+        if (!platform::CreateWholeFile(CSmpc::kSmemFile, kNewSmem, sizeof kNewSmem)) {
+            if (errno != EEXIST) smpc->m_nSmemCreateError = errno;
             LogPrintf("SMPC : Cannot create \"%s\" (%s)\r\n", CSmpc::kSmemFile,
                       std::strerror(errno));
-            return;
-        }
-        const bool written = std::fwrite(kNewSmem, 1, sizeof kNewSmem, created) == sizeof kNewSmem;
-        if (std::fclose(created) != 0 || !written) {
-            LogPrintf("SMPC : Cannot write \"%s\"\r\n", CSmpc::kSmemFile);
         }
         return;
     }
     uint8_t bytes[4];
     const size_t got = std::fread(bytes, 1, sizeof bytes, f);
-    const bool failed = std::ferror(f) != 0;
+    const int error = std::ferror(f) == 0 ? 0 : errno != 0 ? errno : EIO;
     std::fclose(f);
-    if (failed) {
-        LogPrintf("SMPC : Cannot read \"%s\"\r\n", CSmpc::kSmemFile);
+    if (error != 0) {
+        LogPrintf("SMPC : Cannot read \"%s\" (%s)\r\n", CSmpc::kSmemFile, std::strerror(error));
         return;
     }
     for (size_t i = 0; i < sizeof bytes; ++i) smpc->m_abSmem[i] = i < got ? bytes[i] : 0xFF;
@@ -356,14 +349,20 @@ void smpc_write_smem(CSmpc* smpc) {
     uint8_t bytes[4];
     for (uint32_t n = 0; n < 4; ++n) bytes[n] = uint8_t(smpc->m_regs[CSmpc::Ireg(n)]);
     FILE* f = platform::OpenRegularFile(CSmpc::kSmemFile, "r+b");
-    if (f == nullptr && errno == ENOENT) f = platform::CreateNewFile(CSmpc::kSmemFile, "wb");
-    if (f == nullptr) {
-        LogPrintf("SMPC : Cannot write \"%s\" (%s)\r\n", CSmpc::kSmemFile, std::strerror(errno));
-    } else {
-        const bool written = std::fwrite(bytes, 1, sizeof bytes, f) == sizeof bytes;
-        if (std::fclose(f) != 0 || !written) {
-            LogPrintf("SMPC : Cannot write \"%s\"\r\n", CSmpc::kSmemFile);
+    bool written = false;
+    if (f != nullptr) {
+        written = std::fwrite(bytes, 1, sizeof bytes, f) == sizeof bytes;
+        const int error = errno;
+        if (std::fclose(f) != 0) {
+            written = false;
+        } else if (!written) {
+            errno = error;
         }
+    } else if (errno == ENOENT) {
+        written = platform::CreateWholeFile(CSmpc::kSmemFile, bytes, sizeof bytes);
+    }
+    if (!written) {
+        LogPrintf("SMPC : Cannot write \"%s\" (%s)\r\n", CSmpc::kSmemFile, std::strerror(errno));
     }
     smpc->m_regs[CSmpc::Oreg(31)] = 0x17;
     smpc->m_bSmemChanged = 1;

@@ -46,7 +46,7 @@ public:
     int32_t m_nIntbackState = kIntbackIdle;
     uint16_t m_wLastCommand = kNoCommand;
     uint8_t m_bSmemChanged = 0;
-    uint8_t m_bSmemNotCreated = 0;  // the file was missing and could not be created
+    int m_nSmemCreateError = 0;  // errno when the file was missing and could not be created
     uint8_t m_abSmem[4] = {0x00, 0x00, 0x00, 0x05};
     // Written by the GUI thread (settings), read by the emulation thread.
     std::atomic<uint8_t> m_bLog{0};

@@ -274,36 +274,98 @@ TEST(ProcessPriority, RaiseReachesEveryThreadAndRestoreGivesTheOldValueBack) {
     other.join();
 }
 
-// On a full disk (no room past the file's present length) a longer text is refused before the file
-// is touched, both when it is written beside and renamed over (one link) and when it is rewritten
-// in place (a hard link); a text that fits is still written, and nothing is left beside.
+size_t EntriesHere() {
+    return size_t(std::distance(std::filesystem::directory_iterator("."),
+                                std::filesystem::directory_iterator()));
+}
+
+// On a full disk a longer text is refused before the file is touched, both when it is written
+// beside and renamed over (one link) and when it is rewritten in place (a hard link); a text that
+// fits is still written, and nothing is left beside. The same where the file system has no
+// fallocate.
 TEST(Profile, AFullDiskLeavesTheOldTextWhole) {
     const std::string old = "[s]\nk=1\n[t]\nkeep=yes\n";
-    for (bool linked : {false, true}) {
-        SCOPED_TRACE(linked ? "hard-linked" : "one link");
-        CScratchDir dir;
-        std::ofstream("KWZ6.ini", std::ios::binary) << old;
-        if (linked) {
-            ASSERT_EQ(link("KWZ6.ini", "other.ini"), 0);
+    struct Case {
+        const char* value;
+        uint64_t limit;
+        bool written;
+    } cases[] = {
+        {"a longer value", old.size(), false},      // no room past the old end
+        {"a longer value", old.size() + 3, false},  // room for part of the growth only
+        {"a longer value", kNoFileSizeLimit, true},
+        {"2", old.size(), true},  // as long as before
+        {"", old.size(), true},   // shorter
+    };
+    for (Fallocate fallocate : {Fallocate::kWorks, Fallocate::kNotSupported}) {
+        for (bool linked : {false, true}) {
+            for (const Case& c : cases) {
+                SCOPED_TRACE(std::string(linked ? "hard-linked" : "one link") +
+                             (fallocate == Fallocate::kWorks ? "" : ", no fallocate") +
+                             ", value \"" + c.value + "\", limit " + std::to_string(c.limit));
+                CScratchDir dir;
+                std::ofstream("KWZ6.ini", std::ios::binary) << old;
+                if (linked) {
+                    ASSERT_EQ(link("KWZ6.ini", "other.ini"), 0);
+                }
+                const int result = WithFileSizeLimit(
+                    c.limit,
+                    [&c] {
+                        errno = 0;
+                        if (platform::WritePrivateProfileString("s", "k", c.value, "KWZ6.ini")) {
+                            return 1;
+                        }
+                        return errno == EFBIG ? 0 : 2;
+                    },
+                    fallocate);
+                EXPECT_EQ(result, c.written ? 1 : 0);
+                const std::string expected =
+                    c.written ? "[s]\nk=" + std::string(c.value) + "\n[t]\nkeep=yes\n" : old;
+                EXPECT_EQ(Slurp("KWZ6.ini"), expected);
+                if (linked) {
+                    EXPECT_EQ(Slurp("other.ini"), expected);
+                }
+                EXPECT_EQ(EntriesHere(), linked ? 2u : 1u);
+            }
         }
-        const int longer = WithFileSizeLimit(old.size(), [] {
-            const bool written =
-                platform::WritePrivateProfileString("s", "k", "a longer value", "KWZ6.ini");
-            return written ? 1 : errno == EFBIG ? 0 : 2;
-        });
-        EXPECT_EQ(longer, 0);
-        EXPECT_EQ(Slurp("KWZ6.ini"), old);
-        const int fits = WithFileSizeLimit(old.size(), [] {
-            return platform::WritePrivateProfileString("s", "k", "2", "KWZ6.ini") ? 1 : 0;
-        });
-        EXPECT_EQ(fits, 1);
-        EXPECT_EQ(Slurp("KWZ6.ini"), "[s]\nk=2\n[t]\nkeep=yes\n");
-        if (linked) {
-            EXPECT_EQ(Slurp("other.ini"), "[s]\nk=2\n[t]\nkeep=yes\n");
+    }
+}
+
+// One OK writes all the options in one write of the file. On a full disk, where the keys that
+// change shorten the file but the missing "AreaCode" lengthens it, the file keeps its old text
+// byte for byte and the failure is told; with room, it takes all of them in the usual form.
+TEST(Settings, AFullDiskKeepsTheOldOptionsWhole) {
+    const std::string head =
+        "; mine\n[msg]\nvdp2=FALSE\nvdp1=FALSE\nsmpc=FALSE\nscu=FALSE\nscsp=FALSE\n"
+        "[inst]\nSh2Pri=FALSE\nSh2Slv=FALSE\nMC68K=FALSE\n[SMPC]\nSetTime=FALSE\n";
+    const std::string tail =
+        "[VIDEO]\nON=TRUE\nNBG0=TRUE\nNBG1=TRUE\nNBG2=TRUE\nNBG3=TRUE\nVDP1=TRUE";
+    const std::string old = head + tail;  // no AreaCode, no final newline
+    for (Fallocate fallocate : {Fallocate::kWorks, Fallocate::kNotSupported}) {
+        for (bool linked : {false, true}) {
+            SCOPED_TRACE(std::string(linked ? "hard-linked" : "one link") +
+                         (fallocate == Fallocate::kWorks ? "" : ", no fallocate"));
+            CScratchDir dir;
+            std::ofstream("KWZ6.ini", std::ios::binary) << old;
+            if (linked) {
+                ASSERT_EQ(link("KWZ6.ini", "other.ini"), 0);
+            }
+            CSettings chosen;
+            chosen.ReadSettings();
+            chosen.m_bMsgVdp2 = chosen.m_bMsgScu = 1;
+            chosen.m_nAreaCode = 4;
+            auto write = [&chosen] {
+                errno = 0;
+                return chosen.WriteSettings() == 1 ? 1 : errno == EFBIG ? 0 : 2;
+            };
+            EXPECT_EQ(WithFileSizeLimit(old.size(), write, fallocate), 0);
+            EXPECT_EQ(Slurp("KWZ6.ini"), old);
+            EXPECT_EQ(EntriesHere(), linked ? 2u : 1u);
+            EXPECT_EQ(WithFileSizeLimit(kNoFileSizeLimit, write, fallocate), 1);
+            std::string now = head + "AreaCode=4\n" + tail + "\n";
+            now.replace(now.find("vdp2=FALSE"), 10, "vdp2=TRUE");
+            now.replace(now.find("scu=FALSE"), 9, "scu=TRUE");
+            EXPECT_EQ(Slurp("KWZ6.ini"), now);
         }
-        EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."),
-                                std::filesystem::directory_iterator()),
-                  linked ? 2 : 1);
     }
 }
 

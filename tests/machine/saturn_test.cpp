@@ -2,6 +2,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
 #include "machine/memory_bus.h"
 #include "scu/scu.h"
 #include "smpc/smpc.h"
@@ -133,25 +137,55 @@ TEST(Saturn, DataFilesThatCannotBeUsedAreKeptAndSaidAndNeverWaitedOn) {
     }
 }
 
-TEST(Saturn, AnUnwritableDirectoryIsSaidOnceAtPowerOn) {
-    CScratchDir dir;
-    dir.Write("bios.bin", SpinBios());
-    ASSERT_EQ(chmod(".", 0555), 0);
-    CRecordingHost host;
-    {
-        CAsUser user;
-        CSaturn m(dir.File("bios.bin"));
-        m.m_nPowerOffDelayMs = 0;
-        EXPECT_EQ(m.PowerOn(false), 1);
-        EXPECT_EQ(bus_read(*m.m_pBus, 0x00180001, ACCESS_BYTE), 0u);  // works without its file
+// The data files that are missing and cannot be made are told once at Power On, one line for each
+// reason seen, and the machine works without them: a folder that cannot be written keeps all three
+// from being made; a disk with room for the settings file and Smem.dat but not for the 64 KB of
+// backup RAM keeps only that one (and says nothing of the folder being unwritable).
+TEST(Saturn, DataFilesThatCannotBeMadeAreToldWithTheReasonSeen) {
+    struct Case {
+        bool readOnlyFolder;
+        uint64_t limit;
+        const char* files;
+        int error;
+        bool made;  // KWZ6.ini and Smem.dat
+    } cases[] = {
+        {true, kNoFileSizeLimit, "\"KWZ6.ini\", \"bakup.ram\", \"Smem.dat\"", EACCES, false},
+        {false, 4096, "\"bakup.ram\"", EFBIG, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.files);
+        CScratchDir dir;
+        dir.Write("bios.bin", SpinBios());
+        CAsUser::Give(".");
+        if (c.readOnlyFolder) {
+            ASSERT_EQ(chmod(".", 0555), 0);
+        }
+        const int result = WithFileSizeLimit(c.limit, [&] {
+            CRecordingHost host;
+            {
+                CAsUser user;
+                CSaturn m(dir.File("bios.bin"));
+                m.m_nPowerOffDelayMs = 0;
+                EXPECT_EQ(m.PowerOn(false), 1);
+                EXPECT_EQ(bus_read(*m.m_pBus, 0x00180001, ACCESS_BYTE), 0u);  // no file: reads 0
+            }
+            const std::string reason = std::string(" (") + std::strerror(c.error) + ")";
+            const std::string line = "Cannot create " + std::string(c.files) +
+                                     " in the current directory \"" + dir.Path().string() + "\"" +
+                                     reason + "\r\n";
+            EXPECT_TRUE(host.HasLine(line)) << line;
+            EXPECT_EQ(host.CountContaining("in the current directory"), 1u);
+            EXPECT_EQ(host.CountContaining("Cannot create backup RAM file \"bakup.ram\"" + reason),
+                      1u);
+            EXPECT_EQ(host.CountContaining("cannot be written"), 0u);
+            return ::testing::Test::HasFailure() ? 1 : 0;
+        });
+        EXPECT_EQ(result, 0);
+        chmod(".", 0755);
+        EXPECT_EQ(std::filesystem::exists("KWZ6.ini"), c.made);
+        EXPECT_EQ(std::filesystem::exists("Smem.dat"), c.made);
+        EXPECT_FALSE(std::filesystem::exists("bakup.ram"));
     }
-    chmod(".", 0755);
-    EXPECT_EQ(host.CountContaining("The current directory \"" + dir.Path().string() +
-                                   "\" cannot be written: \"KWZ6.ini\", \"bakup.ram\", "
-                                   "\"Smem.dat\" can be neither opened nor created\r\n"),
-              1u);
-    EXPECT_EQ(host.CountContaining("Cannot create backup RAM file \"bakup.ram\""), 1u);
-    EXPECT_EQ(host.CountContaining("cannot be written"), 1u);
 }
 
 TEST(Saturn, SettingsReachTheChipsAndReloadTakesTheFile) {

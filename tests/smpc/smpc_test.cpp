@@ -3,7 +3,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -491,6 +495,32 @@ TEST_F(Smpc, SetSmemCreatesAMissingFile) {
     std::filesystem::remove(dir.File("Smem.dat"));
     Issue(0x17, {0x9A, 0xBC, 0xDE, 0xF0});
     EXPECT_EQ(dir.Read("Smem.dat"), (std::vector<uint8_t>{0x9A, 0xBC, 0xDE, 0xF0}));
+}
+
+// Smem.dat is made whole or not at all: on a disk with room for less than its four bytes,
+// neither Power On nor SETSMEM leaves a part of it (or anything beside it), and both say why.
+TEST_F(Smpc, AFullDiskLeavesNoPartOfANewFile) {
+    dir.Write("bios.bin", SpinBios());
+    CSettings().WriteDefaultSettings();
+    const int result = WithFileSizeLimit(3, [&] {
+        m = std::make_unique<CSaturn>(dir.File("bios.bin"));
+        EXPECT_EQ(m->PowerOn(false), 1);
+        smpc = m->m_pSmpc.get();
+        const std::string reason = std::string(" (") + std::strerror(EFBIG) + ")\r\n";
+        EXPECT_TRUE(host.HasLine("SMPC : Cannot create \"Smem.dat\"" + reason));
+        EXPECT_FALSE(std::filesystem::exists("Smem.dat"));
+        Issue(0x17, {0x12, 0x34, 0x56, 0x78});
+        EXPECT_EQ(Read(Oreg(31)), 0x17u);
+        EXPECT_TRUE(host.HasLine("SMPC : Cannot write \"Smem.dat\"" + reason));
+        return ::testing::Test::HasFailure() ? 1 : 0;
+    });
+    EXPECT_EQ(result, 0);
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+        left.push_back(entry.path().filename().string());
+    }
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"KWZ6.ini", "bios.bin"}));
 }
 
 TEST_F(Smpc, ReadOnlyFileIsNeverTruncated) {

@@ -1,12 +1,17 @@
 #include "support/test_host.h"
 
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <sys/fsuid.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
@@ -133,14 +138,33 @@ void CAsUser::Give(const std::string& path) {
     }
 }
 
-int WithFileSizeLimit(uint64_t limit, const std::function<int()>& fn) {
+namespace {
+
+// Makes the fallocate system call answer EOPNOTSUPP for this process from now on; no privilege
+// is needed once the process gives up gaining any.
+bool RefuseFallocate() {
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fallocate, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EOPNOTSUPP & SECCOMP_RET_DATA)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    const sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+}  // namespace
+
+int WithFileSizeLimit(uint64_t limit, const std::function<int()>& fn, Fallocate fallocate) {
     std::fflush(nullptr);  // nothing buffered is written twice
     const pid_t child = fork();
     if (child < 0) return -1;
     if (child == 0) {
         std::signal(SIGXFSZ, SIG_IGN);
         const rlimit room{rlim_t(limit), rlim_t(limit)};
-        if (setrlimit(RLIMIT_FSIZE, &room) != 0) std::_Exit(255);
+        if (limit != kNoFileSizeLimit && setrlimit(RLIMIT_FSIZE, &room) != 0) std::_Exit(255);
+        if (fallocate == Fallocate::kNotSupported && !RefuseFallocate()) std::_Exit(255);
         std::_Exit(fn() & 0xFF);
     }
     int status = 0;

@@ -84,11 +84,17 @@ auto WithinSeconds(int seconds, Fn fn) {
     return result.get();
 }
 
+// Whether the fallocate system call works in WithFileSizeLimit's child, or answers "not
+// supported" (EOPNOTSUPP) there, as on a file system without it (NFSv3, some FUSE ones).
+enum class Fallocate { kWorks, kNotSupported };
+constexpr uint64_t kNoFileSizeLimit = UINT64_MAX;
+
 // Runs fn in a forked child whose files can grow to at most limit bytes, as on a disk with no room
 // for more: a write past the limit fails (EFBIG; SIGXFSZ is ignored there). Works as root and as
 // an ordinary user, and leaves the test program's own limit alone. Returns fn's result (0 to 255)
-// or -1 when the child did not end normally. fn must start no thread.
-int WithFileSizeLimit(uint64_t limit, const std::function<int()>& fn);
+// or -1 when the child did not end normally (255: the child could not be set up).
+int WithFileSizeLimit(uint64_t limit, const std::function<int()>& fn,
+                      Fallocate fallocate = Fallocate::kWorks);
 
 // Reads a file produced by the build (assembled guest code).
 std::vector<uint8_t> ReadBinary(const std::string& path);
