@@ -56,7 +56,9 @@ uint32_t vdp2_read_cram(CVdp2* vdp2, CSh2*, uint32_t offset, AccessSize size) {
 void vdp2_write_cram(CVdp2* vdp2, CSh2*, uint32_t offset, uint32_t value, AccessSize size) {
     vdp2->m_bCramChanged = 1;
     // Mode 0 keeps the second half of colour RAM a copy of the first.
-    if (vdp2->CramMode() == 0) WriteBlock(*vdp2->m_pCram, offset + 0x800, value, size);
+    if (vdp2->CramMode() == 0) {
+        WriteBlock(*vdp2->m_pCram, offset + CVdp2::kCramMirror, value, size);
+    }
     WriteBlock(*vdp2->m_pCram, offset, value, size);
 }
 
