@@ -41,8 +41,14 @@ void vdp2_write_register(CVdp2* vdp2, CSh2* accessor, uint32_t offset, uint32_t 
     }
     vdp2->m_bRegChanged = 1;
     if ((offset & 1) || offset > kRegisterWindowEnd) return;
-    if (offset / 2 == VDP2_TVMD) vdp2->StoreTvmd(uint16_t(value));
-    else vdp2->m_awRegs[offset / 2] = uint16_t(value);
+    if (offset / 2 == VDP2_TVMD) {
+        vdp2->StoreTvmd(uint16_t(value));
+    } else if (offset / 2 == VDP2_RAMCTL) {
+        std::atomic_ref<uint16_t>(vdp2->m_awRegs[VDP2_RAMCTL])
+            .store(uint16_t(value), std::memory_order_relaxed);
+    } else {
+        vdp2->m_awRegs[offset / 2] = uint16_t(value);
+    }
 }
 
 uint32_t vdp2_read_vram(CVdp2* vdp2, CSh2*, uint32_t offset, AccessSize size) {

@@ -94,7 +94,12 @@ public:
     CVdp2& operator=(const CVdp2&) = delete;
 
     // Colour RAM mode, RAMCTL bits 12-13: 0 and 1 16-bit words, 2 32-bit words, 3 not drawn.
-    int CramMode() const { return (m_awRegs[VDP2_RAMCTL] >> 12) & 3; }
+    // Load To Memory reads it on the GUI thread while the guest may write RAMCTL: the register's
+    // loads and stores are relaxed atomics.
+    int CramMode() const {
+        const auto ramctl = std::atomic_ref<uint16_t>(const_cast<uint16_t&>(m_awRegs[VDP2_RAMCTL]));
+        return (ramctl.load(std::memory_order_relaxed) >> 12) & 3;
+    }
     // The bytes of colour RAM from offset 0 that a write in the current mode keeps inside the
     // block, mirror included.
     uint32_t CramMappedSize() const {
