@@ -102,13 +102,21 @@ void Vdp2VramWrite(CVdp2* vdp2, CSh2*, uint32_t offset, uint32_t value, AccessSi
     WriteBlock(*vdp2->m_pVram, offset, value, size);
 }
 
-// One row of the map: the area as others see it, and how each direction reaches it.
+// The bytes of colour RAM its current mode maps (all of the block before Power On).
+uint32_t CramMappedSize(CMemoryBus& bus) {
+    const CVdp2* vdp2 = ChipOf<&CSaturn::m_pVdp2>(bus);
+    return vdp2 != nullptr ? vdp2->CramMappedSize() : CVdp2::kCramSize;
+}
+
+// One row of the map: the area as others see it, and how each direction reaches it. A memory
+// whose chip maps less of it in some modes tells how much it maps now.
 struct Decode {
     BusArea area;
     ReadFn read;
     uint32_t readMask;
     WriteFn write;
     uint32_t writeMask;
+    uint32_t (*mappedSize)(CMemoryBus& bus) = nullptr;
 };
 
 using K = BusAreaKind;
@@ -169,7 +177,7 @@ constexpr Decode kMap[] = {
      WriteChip<&S::m_pVdp2, Vdp2VramWrite>, 0xFFFFF},
     {{0x05F00000, 0x05F7FFFF, "VDP2 colour RAM", K::kRam, CVdp2::kCramSize},
      ReadChip<&S::m_pVdp2, vdp2_read_cram>, 0x7FFFF,
-     WriteChip<&S::m_pVdp2, vdp2_write_cram>, 0x7FFFF},
+     WriteChip<&S::m_pVdp2, vdp2_write_cram>, 0x7FFFF, CramMappedSize},
     {{0x05F80000, 0x05FBFFFF, "VDP2 registers", K::kDevice, 0},
      ReadChip<&S::m_pVdp2, vdp2_read_register>, 0x1FFFF,
      WriteChip<&S::m_pVdp2, vdp2_write_register>, 0x1FFFF},
@@ -271,20 +279,27 @@ Outcome WriteOnChip(CMemoryBus& bus, uint32_t address, uint32_t value, AccessSiz
     return Outcome::kDone;
 }
 
+// The row of an address, or null outside the window and its bit-29 mirror.
+const Decode* FindRow(uint32_t address) {
+    if ((address & ~0x20000000u) >= kBusWindowSize) return nullptr;
+    return &RowOf(address & (kBusWindowSize - 1));
+}
+
 }  // namespace
 
 const BusArea* bus_find_area(uint32_t address) {
-    if ((address & ~0x20000000u) >= kBusWindowSize) return nullptr;
-    return &RowOf(address & (kBusWindowSize - 1)).area;
+    const Decode* row = FindRow(address);
+    return row != nullptr ? &row->area : nullptr;
 }
 
-const BusArea* bus_find_memory_area(uint32_t address, uint32_t* room) {
-    const BusArea* area = bus_find_area(address);
-    if (area == nullptr || area->kind != BusAreaKind::kRam) return nullptr;
-    const uint32_t offset = (address & (kBusWindowSize - 1)) - area->first;
-    if (offset >= area->size) return nullptr;
-    if (room != nullptr) *room = area->size - offset;
-    return area;
+const BusArea* bus_find_memory_area(CMemoryBus& bus, uint32_t address, uint32_t* room) {
+    const Decode* row = FindRow(address);
+    if (row == nullptr || row->area.kind != BusAreaKind::kRam) return nullptr;
+    const uint32_t size = row->mappedSize != nullptr ? row->mappedSize(bus) : row->area.size;
+    const uint32_t offset = (address & (kBusWindowSize - 1)) - row->area.first;
+    if (offset >= size) return nullptr;
+    if (room != nullptr) *room = size - offset;
+    return &row->area;
 }
 
 std::span<const BusArea> bus_areas() {

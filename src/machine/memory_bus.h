@@ -93,9 +93,10 @@ inline void bus_write(CMemoryBus& bus, uint32_t address, uint32_t value, AccessS
 
 // The writable memory (a kRam area) that holds address, or null: the BIOS, a chip's registers
 // (MINIT and SINIT among them), the A-bus, a hole, the read-only mirror, or an address past the
-// memory behind its window (the backup RAM holds the 64 KB of the file Power On makes). room is
-// what is left of that memory from address on.
-const BusArea* bus_find_memory_area(uint32_t address, uint32_t* room);
+// memory behind its window (the backup RAM holds the 64 KB of the file Power On makes; colour
+// RAM what its current mode maps, in mode 0 the bytes whose mirror 0x800 on stays in the
+// block). room is what is left of that memory from address on.
+const BusArea* bus_find_memory_area(CMemoryBus& bus, uint32_t address, uint32_t* room);
 
 void bus_store_bios_byte(CMemoryBus& bus, uint32_t offset, uint8_t value);
 // The on-chip register block's own store (the serial status at 0xFE04 reads 0x84).

@@ -266,7 +266,7 @@ int CSaturn::LoadFileToMemory(uint32_t address, const std::string& path, bool se
     // A load stays inside the memory that holds its start: it never reaches a chip's registers
     // or a second area, and is refused whole before anything is written.
     uint32_t room = 0;
-    const BusArea* area = bus_find_memory_area(address, &room);
+    const BusArea* area = bus_find_memory_area(*m_pBus, address, &room);
     if (area == nullptr) {
         std::fclose(f);
         LogPrintf(
@@ -288,21 +288,29 @@ int CSaturn::LoadFileToMemory(uint32_t address, const std::string& path, bool se
         LogPrintf("Cannot read selected file \"%s\"; nothing was written\r\n", path.c_str());
         return 0;
     }
-    if (size > int64_t(room) || bytes.size() > room) {
+    const auto tooLong = [&] {
+        if (size <= int64_t(room) && bytes.size() <= room) return false;
         LogPrintf(
             "Cannot load \"%s\": the file is %lld bytes, but %s has room for %u bytes from "
             "%08X; nothing was written\r\n",
             path.c_str(), static_cast<long long>(std::max<int64_t>(size, int64_t(bytes.size()))),
             area->name, room, address);
-        return 0;
-    }
+        return true;
+    };
+    if (tooLong()) return 0;
     LogPrintf("File: [%s]\r\n", path.c_str());
     const bool wasPaused = m_bPaused.load() != 0;
     m_bPaused.store(1);
     std::unique_lock<std::mutex> park;
-    if (!ParkLoop(park)) {
+    const bool parked = ParkLoop(park);
+    if (!parked) {
         LogPrintf("Load To Memory: the emulation did not pause within %u ms; nothing was written\r\n",
                   m_nParkTimeoutMs);
+    } else if (bus_find_memory_area(*m_pBus, address, &room) == nullptr) {
+        room = 0;
+    }
+    // The room again, parked: the guest may have changed the colour RAM mode meanwhile.
+    if (!parked || tooLong()) {
         if (park.owns_lock()) park.unlock();
         if (!wasPaused) Go();
         return 0;

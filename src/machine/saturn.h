@@ -80,8 +80,9 @@ public:
     // address on, with the loop parked in its paused wait, then with setAsPC starts the master
     // there (the machine stays paused) and resets the slave; else a machine that ran runs on.
     // The bytes must fit in the memory area that holds address (bus_find_memory_area): a start
-    // in no memory, or a file longer than the room left there, is refused with one log line
-    // before anything is written. Returns 1 when the file was written, 0 when the path is empty,
+    // in no memory, or a file longer than the room left there (taken again once the loop is
+    // parked, as colour RAM's room follows its mode), is refused with one log line before
+    // anything is written. Returns 1 when the file was written, 0 when the path is empty,
     // the file cannot be opened or read or is no regular file, it was refused, or the loop did
     // not park within m_nParkTimeoutMs.
     int LoadFileToMemory(uint32_t address, const std::string& path, bool setAsPC);

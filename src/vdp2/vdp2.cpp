@@ -41,8 +41,14 @@ void vdp2_write_register(CVdp2* vdp2, CSh2* accessor, uint32_t offset, uint32_t 
     }
     vdp2->m_bRegChanged = 1;
     if ((offset & 1) || offset > kRegisterWindowEnd) return;
-    if (offset / 2 == VDP2_TVMD) vdp2->StoreTvmd(uint16_t(value));
-    else vdp2->m_awRegs[offset / 2] = uint16_t(value);
+    if (offset / 2 == VDP2_TVMD) {
+        vdp2->StoreTvmd(uint16_t(value));
+    } else if (offset / 2 == VDP2_RAMCTL) {
+        std::atomic_ref<uint16_t>(vdp2->m_awRegs[VDP2_RAMCTL])
+            .store(uint16_t(value), std::memory_order_relaxed);
+    } else {
+        vdp2->m_awRegs[offset / 2] = uint16_t(value);
+    }
 }
 
 uint32_t vdp2_read_vram(CVdp2* vdp2, CSh2*, uint32_t offset, AccessSize size) {
@@ -56,7 +62,9 @@ uint32_t vdp2_read_cram(CVdp2* vdp2, CSh2*, uint32_t offset, AccessSize size) {
 void vdp2_write_cram(CVdp2* vdp2, CSh2*, uint32_t offset, uint32_t value, AccessSize size) {
     vdp2->m_bCramChanged = 1;
     // Mode 0 keeps the second half of colour RAM a copy of the first.
-    if (vdp2->CramMode() == 0) WriteBlock(*vdp2->m_pCram, offset + 0x800, value, size);
+    if (vdp2->CramMode() == 0) {
+        WriteBlock(*vdp2->m_pCram, offset + CVdp2::kCramMirror, value, size);
+    }
     WriteBlock(*vdp2->m_pCram, offset, value, size);
 }
 

@@ -85,6 +85,8 @@ class CVdp2 {
 public:
     static constexpr uint32_t kVramSize = 0x3FFFF9;
     static constexpr uint32_t kCramSize = 0x1001;
+    // Colour RAM mode 0 stores each write this far on as well.
+    static constexpr uint32_t kCramMirror = 0x800;
 
     explicit CVdp2(Variant variant = Variant::V06);
     ~CVdp2();
@@ -92,7 +94,17 @@ public:
     CVdp2& operator=(const CVdp2&) = delete;
 
     // Colour RAM mode, RAMCTL bits 12-13: 0 and 1 16-bit words, 2 32-bit words, 3 not drawn.
-    int CramMode() const { return (m_awRegs[VDP2_RAMCTL] >> 12) & 3; }
+    // Load To Memory reads it on the GUI thread while the guest may write RAMCTL: the register's
+    // loads and stores are relaxed atomics.
+    int CramMode() const {
+        const auto ramctl = std::atomic_ref<uint16_t>(const_cast<uint16_t&>(m_awRegs[VDP2_RAMCTL]));
+        return (ramctl.load(std::memory_order_relaxed) >> 12) & 3;
+    }
+    // The bytes of colour RAM from offset 0 that a write in the current mode keeps inside the
+    // block, mirror included.
+    uint32_t CramMappedSize() const {
+        return CramMode() == 0 ? kCramSize - kCramMirror : kCramSize;
+    }
 
     // TVMD is where the emulation and display threads meet without a handover in the earlier
     // program: the display thread reads it once per frame while the guest may write it and

@@ -1,17 +1,20 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <thread>
 
 #include "platform/platform.h"
 #include "sh2/sh2.h"
 #include "sh2/sh2_onchip.h"
 #include "support/machine_fixture.h"
+#include "vdp2/vdp2.h"
 
 namespace {
 
@@ -125,6 +128,52 @@ TEST(LoadToMemory, AFileFillsItsAreaToTheEndAndOneByteMoreIsRefusedWhole) {
     // Backup RAM, Work RAM-L, Work RAM-H in both windows, sound memory, and the VDP memories.
     EXPECT_EQ(i, 9);
     EXPECT_EQ(std::filesystem::file_size(f.dir.File("bakup.ram")), 65536u);
+}
+
+// Colour RAM takes what its current mode maps: mode 0 also stores each byte 0x800 further on,
+// so only the bytes whose copy stays in the 4,097-byte block; the other modes the whole block.
+// Exactly the room loads without an error line; one byte more is refused and writes nothing.
+TEST(LoadToMemory, ColourRamTakesWhatItsModeMaps) {
+    MachineFixture f(Variant::V03);
+    const CRamBlock& cram = *f.m.m_pVdp2->m_pCram;
+    struct Case {
+        uint16_t ramctl;
+        uint32_t start;
+        uint32_t room;
+    };
+    const Case cases[] = {{0x0000, 0x05F00000, 0x801},  {0x0000, 0x25F00700, 0x101},
+                          {0x0000, 0x05F00800, 1},      {0x1000, 0x05F00000, 0x1001},
+                          {0x2000, 0x25F00000, 0x1001}, {0x3000, 0x05F00800, 0x801}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.ramctl << " " << c.start);
+        f.Write(0x25F8000E, c.ramctl, ACCESS_WORD);
+        std::memset(cram.m_pData, 0, cram.m_nSize);
+        f.dir.Write("fits.bin", std::vector<uint8_t>(c.room, 0xA5));
+        f.dir.Write("long.bin", std::vector<uint8_t>(c.room + 1, 0x5A));
+
+        f.host.Clear();
+        EXPECT_EQ(f.m.LoadFileToMemory(c.start, f.dir.File("long.bin"), false), 0);
+        char line[160];
+        std::snprintf(line, sizeof line,
+                      "the file is %u bytes, but VDP2 colour RAM has room for %u bytes from %08X",
+                      c.room + 1, c.room, c.start);
+        ASSERT_EQ(f.host.Lines().size(), 1u);
+        EXPECT_NE(f.host.Lines()[0].find(line), std::string::npos) << f.host.Lines()[0];
+        EXPECT_TRUE(std::all_of(cram.m_pData, cram.m_pData + cram.m_nSize,
+                                [](uint8_t b) { return b == 0; }));
+
+        f.host.Clear();
+        EXPECT_EQ(f.m.LoadFileToMemory(c.start, f.dir.File("fits.bin"), false), 1);
+        EXPECT_EQ(f.host.Lines(),
+                  std::vector<std::string>{"File: [" + f.dir.File("fits.bin") + "]\r\n"});
+        EXPECT_EQ(f.Read(c.start, ACCESS_BYTE), 0xA5u);
+        EXPECT_EQ(f.Read(c.start + c.room - 1, ACCESS_BYTE), 0xA5u);
+    }
+    // In mode 0 a start past what the mode maps is in no memory.
+    f.Write(0x05F8000E, 0, ACCESS_WORD);
+    f.host.Clear();
+    EXPECT_EQ(f.m.LoadFileToMemory(0x05F00801, f.dir.File("fits.bin"), false), 0);
+    EXPECT_EQ(f.host.CountContaining("05F00801 is in no memory"), 1u);
 }
 
 // A huge file (sparse: no disk space) at the default address is refused at once, unread: nothing
@@ -241,6 +290,44 @@ TEST(LoadToMemory, ALoopThatDoesNotParkInTimeIsLeftAloneAndNothingIsWritten) {
     ASSERT_TRUE(t.Parks());
     EXPECT_EQ(bus_read(*t.m.m_pBus, kStart, ACCESS_LONG), 0u);
     EXPECT_NE(t.m.m_pMasterSh2->PC, kStart);
+    t.m.PowerOff();
+}
+
+// The room is taken again once the loop is parked: a guest that switched colour RAM from mode 1
+// to mode 0 after the first look gets the refusal, not an error line per byte.
+TEST(LoadToMemory, TheRoomIsTakenAgainOnceTheLoopIsParked) {
+    std::mutex lock;
+    std::condition_variable released;
+    bool hold = true;
+    CVdp2* switchToMode0 = nullptr;
+    ThreadedV03 t([&] {  // ends before what its hook uses
+        std::unique_lock<std::mutex> l(lock);
+        released.wait(l, [&] { return !hold; });
+        if (switchToMode0 != nullptr) switchToMode0->m_awRegs[VDP2_RAMCTL] = 0;
+        switchToMode0 = nullptr;
+    });
+    t.dir.Write("cram.bin", std::vector<uint8_t>(CVdp2::kCramSize, 0xA5));
+    ASSERT_TRUE(t.RunsPast(0));  // the loop now hangs in its refresh
+    t.m.m_pVdp2->m_awRegs[VDP2_RAMCTL] = 0x1000;
+    int loaded = -1;
+    std::thread loader(
+        [&] { loaded = t.m.LoadFileToMemory(0x05F00000, t.dir.File("cram.bin"), false); });
+    while (t.m.m_bPaused.load() == 0) platform::Sleep(1);  // past the first look
+    {
+        std::lock_guard<std::mutex> l(lock);
+        hold = false;
+        switchToMode0 = t.m.m_pVdp2.get();
+    }
+    released.notify_all();
+    loader.join();
+    EXPECT_EQ(loaded, 0);
+    EXPECT_EQ(t.host.CountContaining("but VDP2 colour RAM has room for 2049 bytes from 05F00000"),
+              1u);
+    EXPECT_EQ(t.host.CountContaining("Mem acess Error"), 0u);
+    EXPECT_EQ(t.m.m_bPaused.load(), 0);
+    t.m.Pause();
+    ASSERT_TRUE(t.Parks());
+    EXPECT_EQ(bus_read(*t.m.m_pBus, 0x05F00000, ACCESS_BYTE), 0u);
     t.m.PowerOff();
 }
 
