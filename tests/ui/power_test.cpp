@@ -395,6 +395,35 @@ TEST_F(PowerTest, SegaSaturnWindowEventsReachTheDisplayThread) {
     EXPECT_EQ(frame->SaturnWindow(), nullptr);
 }
 
+TEST_F(PowerTest, ClicksInTheSegaSaturnWindowActWhileThePausedMachineSendsNoFrames) {
+    scratch.Dir().Write("picture.bin", PictureBios());
+    frame->SetBiosPath(QString::fromStdString(scratch.File("picture.bin")));
+    Click("powerOn");
+    auto* window = dynamic_cast<CSaturnWindow*>(frame->SaturnWindow());
+    ASSERT_NE(window, nullptr);
+    CD3DWnd* display = frame->Display();
+    CSaturn* machine = frame->Machine();
+    ASSERT_TRUE(WaitFor([&] { return display->IsReady() && display->FramesDrawn() > 0; }));
+    machine->Pause();
+    ASSERT_TRUE(WaitFor([&] { return frame->SnapshotsTaken() >= 1; }));
+    const uint64_t drawn = display->FramesDrawn();
+
+    QMouseEvent click(QEvent::MouseButtonPress, QPointF(10, 10), QPointF(10, 10), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &click);
+    EXPECT_TRUE(WaitFor([&] { return display->IsFullScreen() && window->isFullScreen(); }));
+    QApplication::sendEvent(window, &click);
+    EXPECT_TRUE(WaitFor([&] { return !display->IsFullScreen() && !window->isFullScreen(); }));
+    EXPECT_EQ(drawn, display->FramesDrawn());
+
+    // Go: frames flow again and the window stays as the clicks left it.
+    machine->Go();
+    ASSERT_TRUE(WaitFor([&] { return display->FramesDrawn() > drawn + 3; }));
+    EXPECT_FALSE(display->IsFullScreen());
+    EXPECT_FALSE(window->isFullScreen());
+    Click("powerOff");
+}
+
 TEST(PowerEarlier, PictureBiosDrawsWithoutTheHandshake) {
     CUiScratch scratch;
     scratch.Dir().Write("picture.bin", PictureBios());
