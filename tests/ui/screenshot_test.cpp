@@ -214,7 +214,8 @@ TEST(EarlierScreenshot, OverlapOfTheSecondSh2AndMc68000WindowsShowsTheUpperOneAf
                       memory->mapTo(&frame, QPoint(memory->width() / 2, 8)));
     frame.activateWindow();
     auto* area = frame.findChild<QMdiArea*>();
-    ASSERT_TRUE(WaitFor([&] { return frame.isActiveWindow() && area->activeSubWindow() == memory; }));
+    ASSERT_TRUE(
+        WaitFor([&] { return frame.isActiveWindow() && area->activeSubWindow() == memory; }));
     WaitFor([] { return false; }, 300);
 
     const QPoint inMc68k = strip.topLeft() - mc68k->pos();
