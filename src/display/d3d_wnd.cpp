@@ -237,8 +237,14 @@ void CD3DWnd::PostEvent(const DisplayEvent& event) {
             std::erase_if(m_queue, [&](const DisplayEvent& e) { return e.type == event.type; });
         }
         m_queue.push_back(event);
+        m_bEventQueued.store(1);
     }
     m_queueSignal.notify_all();
+    // A loop that waits for a frame takes the event now.
+    {
+        std::lock_guard<std::mutex> guard(m_frameLock);
+    }
+    m_frameSignal.notify_all();
 }
 
 bool CD3DWnd::TakeEvent(bool block, DisplayEvent* event) {
@@ -247,7 +253,12 @@ bool CD3DWnd::TakeEvent(bool block, DisplayEvent* event) {
     if (m_queue.empty()) return false;
     *event = m_queue.front();
     m_queue.pop_front();
+    if (m_queue.empty()) m_bEventQueued.store(0);
     return true;
+}
+
+bool CD3DWnd::MachinePaused() const {
+    return m_pSaturn != nullptr && m_pSaturn->m_bPaused.load() != 0;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -293,6 +304,7 @@ int CD3DWnd::Run() {
         if (!m_bRunning.load() || m_bStopRequest.load()) break;
         DisplayEvent event;
         bool active = m_bActive.load();
+        bool rebuilt = false;
         if (TakeEvent(!active, &event)) {
             if (event.type == DisplayEvent::Quit) {
                 quitCode = event.code;
@@ -300,8 +312,10 @@ int CD3DWnd::Run() {
             }
             const uint64_t rebuilds = m_nRebuilds;
             if (m_bAppPointer.load() && m_bWindow.load()) MsgProc(event);
-            // After a rebuild the next frame is drawn before the next event is taken.
+            // After a rebuild the next frame is drawn before the next event is taken, while the
+            // machine runs and frames come.
             if (m_nRebuilds == rebuilds || !m_bActive.load()) continue;
+            rebuilt = true;
         }
         if (V03()) {
             platform::Sleep(20);
@@ -311,9 +325,12 @@ int CD3DWnd::Run() {
             }
             continue;
         }
-        WaitForFlags([this] {
-            return m_bFrameReady.load() || !m_bRunning.load() || m_bStopRequest.load();
+        // The wait also ends for an event: a paused machine sends no frames.
+        WaitForFlags([this, rebuilt] {
+            return m_bFrameReady.load() || !m_bRunning.load() || m_bStopRequest.load() ||
+                   (m_bEventQueued.load() && (!rebuilt || MachinePaused()));
         });
+        if (!m_bFrameReady.load() && m_bRunning.load() && !m_bStopRequest.load()) continue;
         if (m_bActive.load() && m_bReady.load()) {
             if (m_bRunning.load() && m_pVdp1Renderer) m_pVdp1Renderer->CheckPlotTrigger();
             if (!RenderAndPresent()) DestroyWindow();

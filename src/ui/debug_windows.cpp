@@ -616,7 +616,8 @@ void CDebugChildFrame::Close() {
 }
 
 void CChildFrame::Place(QMdiSubWindow* window) const {
-    window->setGeometry(m_variant == Variant::V06 ? QRect(0, 0, 460, 260) : QRect(0, 0, 380, 230));
+    if (m_variant == Variant::V06) window->setGeometry(0, 0, 460, 260);
+    else window->setGeometry(0, m_bSecond ? 231 : 0, 380, 230);
 }
 
 void CMemoryFrame::Place(QMdiSubWindow* window) const { window->setGeometry(381, 0, 500, 490); }
@@ -630,7 +631,7 @@ void CCdBlockFrame::Place(QMdiSubWindow* window) const { window->resize(400, 300
 
 CDebugWndManager::CDebugWndManager(Variant variant) : m_variant(variant) {
     m_pFrames[kSh2Master] = std::make_unique<CChildFrame>(variant);
-    m_pFrames[kSh2Slave] = std::make_unique<CChildFrame>(variant);
+    m_pFrames[kSh2Slave] = std::make_unique<CChildFrame>(variant, true);
     m_pFrames[kMemory] = std::make_unique<CMemoryFrame>(variant);
     m_pFrames[kMc68k] = std::make_unique<CMc68kFrame>(variant);
     if (variant == Variant::V06) {
@@ -651,10 +652,6 @@ int CDebugWndManager::Init(QMdiArea* area, const std::function<void()>& makeMess
     }
     Show(Frame(kSh2Master));
     Show(Frame(kSh2Slave));
-    if (QMdiSubWindow* second = Frame(kSh2Slave)->Window()) {
-        second->setGeometry(0, 231, 380, 230);
-        second->setWindowTitle(QStringLiteral("SH2 - 2"));
-    }
     Show(Frame(kMemory));
     if (makeMessageWindow) makeMessageWindow();
     Show(Frame(kMc68k));

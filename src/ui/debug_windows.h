@@ -166,20 +166,27 @@ private:
     std::atomic<bool> m_bShown{false};
 };
 
+// An SH-2 register window. The earlier program's second one ("SH2 - 2") sits below the first
+// and is placed and named before it is shown: a sub-window moved in the same turn as its show is
+// later repainted by the toolkit as if nothing covered it, over the windows above it.
 class CChildFrame : public CDebugChildFrame {
 public:
-    explicit CChildFrame(Variant v) : CDebugChildFrame(v), m_view(v) {}
+    explicit CChildFrame(Variant v, bool second = false)
+        : CDebugChildFrame(v), m_view(v), m_bSecond(second && v == Variant::V03) {}
     CSh2View& View() override { return m_view; }
 
 protected:
     const char* WindowName() const override { return "CChildFrame"; }
     void Place(QMdiSubWindow* window) const override;
-    QString Caption() const override { return QStringLiteral("SH2 - 1"); }
+    QString Caption() const override {
+        return m_bSecond ? QStringLiteral("SH2 - 2") : QStringLiteral("SH2 - 1");
+    }
     bool CaptionOnly() const override { return m_variant == Variant::V03; }
     bool FocusesView() const override { return true; }
 
 private:
     CSh2View m_view;
+    const bool m_bSecond;
 };
 
 class CMemoryFrame : public CDebugChildFrame {

@@ -236,6 +236,30 @@ TEST(Display, ClickTogglesFullScreenAndRebuildsTheDevice) {
     ASSERT_TRUE(WaitFor([&] { return !f.display.IsFullScreen(); }));
 }
 
+// A paused machine hands no frame over: each click is handled when it comes, one rebuild right
+// after the other, and the next Go finds nothing left to do but draw.
+TEST(Display, ClicksWhilePausedToggleAtOnceWithoutAFrame) {
+    DisplayFixture f;
+    f.machine.m.Pause();
+    f.Start();
+    const int creates = f.layers[0]->creates;
+    f.display.PostEvent(Event(DisplayEvent::LButtonDown));
+    ASSERT_TRUE(WaitFor([&] { return f.display.IsFullScreen() && f.display.IsReady(); }));
+    EXPECT_TRUE(f.display.Headless().FullScreen());
+    f.display.PostEvent(Event(DisplayEvent::LButtonDown));
+    ASSERT_TRUE(WaitFor([&] { return !f.display.IsFullScreen() && f.display.IsReady(); }));
+    EXPECT_EQ(creates + 2, f.layers[0]->creates);
+    EXPECT_EQ(0u, f.display.FramesDrawn());
+
+    f.machine.m.Go();
+    f.display.HandOverFrame();
+    f.display.HandOverFrame();
+    EXPECT_EQ(2u, f.display.FramesDrawn());
+    EXPECT_FALSE(f.display.IsFullScreen());
+    EXPECT_FALSE(f.display.Headless().FullScreen());
+    EXPECT_EQ(creates + 2, f.layers[0]->creates);
+}
+
 TEST(Display, QueuedWindowEventsCoalesceAndAFrameIsDrawnBetweenRebuilds) {
     DisplayFixture f;
     f.Start();

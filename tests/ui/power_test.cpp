@@ -56,6 +56,28 @@ protected:
     }
     void Click(const char* name) { frame->findChild<QPushButton*>(QString::fromLatin1(name))->click(); }
     void UseBios() { frame->SetBiosPath(QString::fromStdString(scratch.File("bios.bin"))); }
+    // Powers on with the picture BIOS: the "SEGA Saturn" window once the display has drawn a
+    // frame (null when it has none).
+    CSaturnWindow* PowerOnWithPicture() {
+        scratch.Dir().Write("picture.bin", PictureBios());
+        frame->SetBiosPath(QString::fromStdString(scratch.File("picture.bin")));
+        Click("powerOn");
+        auto* window = dynamic_cast<CSaturnWindow*>(frame->SaturnWindow());
+        CD3DWnd* display = frame->Display();
+        if (window == nullptr || display == nullptr) return nullptr;
+        return WaitFor([&] { return display->IsReady() && display->FramesDrawn() > 0; }) ? window
+                                                                                         : nullptr;
+    }
+    // A left click in the window toggles full screen, a second one back.
+    void ClickToFullScreenAndBack(CSaturnWindow* window) {
+        CD3DWnd* display = frame->Display();
+        QMouseEvent click(QEvent::MouseButtonPress, QPointF(10, 10), QPointF(10, 10),
+                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window, &click);
+        EXPECT_TRUE(WaitFor([&] { return display->IsFullScreen() && window->isFullScreen(); }));
+        QApplication::sendEvent(window, &click);
+        EXPECT_TRUE(WaitFor([&] { return !display->IsFullScreen() && !window->isFullScreen(); }));
+    }
 
     CUiScratch scratch;
     CDebuggerApp app{Variant::V06};
@@ -362,13 +384,9 @@ TEST_F(PowerTest, KeysReachPadOneByTheirKey) {
 }
 
 TEST_F(PowerTest, SegaSaturnWindowEventsReachTheDisplayThread) {
-    scratch.Dir().Write("picture.bin", PictureBios());
-    frame->SetBiosPath(QString::fromStdString(scratch.File("picture.bin")));
-    Click("powerOn");
-    auto* window = dynamic_cast<CSaturnWindow*>(frame->SaturnWindow());
+    CSaturnWindow* window = PowerOnWithPicture();
     ASSERT_NE(window, nullptr);
     CD3DWnd* display = frame->Display();
-    ASSERT_TRUE(WaitFor([&] { return display->IsReady() && display->FramesDrawn() > 0; }));
 
     // Minimised, the display draws nothing and the machine waits at its next V-Blank-In.
     window->showMinimized();
@@ -380,19 +398,33 @@ TEST_F(PowerTest, SegaSaturnWindowEventsReachTheDisplayThread) {
     window->showNormal();
     ASSERT_TRUE(WaitFor([&] { return display->IsActive() && display->FramesDrawn() > drawn + 2; }));
 
-    // A left click toggles full screen, and back.
-    QMouseEvent click(QEvent::MouseButtonPress, QPointF(10, 10), QPointF(10, 10), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(window, &click);
-    EXPECT_TRUE(WaitFor([&] { return display->IsFullScreen() && window->isFullScreen(); }));
-    QApplication::sendEvent(window, &click);
-    EXPECT_TRUE(WaitFor([&] { return !display->IsFullScreen() && !window->isFullScreen(); }));
+    ClickToFullScreenAndBack(window);
 
     // The user cannot close it; it goes with Power Off.
     window->close();
     EXPECT_TRUE(window->isVisible());
     Click("powerOff");
     EXPECT_EQ(frame->SaturnWindow(), nullptr);
+}
+
+TEST_F(PowerTest, ClicksInTheSegaSaturnWindowActWhileThePausedMachineSendsNoFrames) {
+    CSaturnWindow* window = PowerOnWithPicture();
+    ASSERT_NE(window, nullptr);
+    CD3DWnd* display = frame->Display();
+    CSaturn* machine = frame->Machine();
+    machine->Pause();
+    ASSERT_TRUE(WaitFor([&] { return frame->SnapshotsTaken() >= 1; }));
+    const uint64_t drawn = display->FramesDrawn();
+
+    ClickToFullScreenAndBack(window);
+    EXPECT_EQ(drawn, display->FramesDrawn());
+
+    // Go: frames flow again and the window stays as the clicks left it.
+    machine->Go();
+    ASSERT_TRUE(WaitFor([&] { return display->FramesDrawn() > drawn + 3; }));
+    EXPECT_FALSE(display->IsFullScreen());
+    EXPECT_FALSE(window->isFullScreen());
+    Click("powerOff");
 }
 
 TEST(PowerEarlier, PictureBiosDrawsWithoutTheHandshake) {

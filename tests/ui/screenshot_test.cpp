@@ -4,14 +4,17 @@
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
 #include <string>
 
 #include "machine/debug_text.h"
@@ -187,4 +190,58 @@ TEST_F(Screenshot, ScuDspWindow) {
     ASSERT_TRUE(WaitFor([&] { return window->isVisible(); }));
     WaitFor([] { return false; }, 300);
     Keep(window->grab().toImage(), "scu_dsp_window.png");
+}
+
+// The earlier program as it comes up: a click on the memory window's caption raises it and makes
+// the main window active, which repaints every window frame. Where "SH2 - 2" and the MC68000
+// window overlap the screen shows the MC68000 window's own pixels, nothing of the one beneath.
+TEST(EarlierScreenshot, OverlapOfTheSecondSh2AndMc68000WindowsShowsTheUpperOneAfterAClick) {
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    CUiScratch scratch;
+    CDebuggerApp app(Variant::V03);
+    ASSERT_TRUE(app.InitInstance());
+    CMainFrame& frame = *app.MainFrame();
+    CDebugWndManager& manager = frame.DebugWndManager();
+    QMdiSubWindow* second = manager.Frame(CDebugWndManager::kSh2Slave)->Window();
+    QMdiSubWindow* mc68k = manager.Frame(CDebugWndManager::kMc68k)->Window();
+    QMdiSubWindow* memory = manager.Frame(CDebugWndManager::kMemory)->Window();
+    ASSERT_TRUE(WaitFor([&] { return frame.isVisible() && mc68k->isVisible(); }));
+    WaitFor([] { return false; }, 300);
+    const QRect strip = second->geometry() & mc68k->geometry();
+    ASSERT_FALSE(strip.isEmpty());
+
+    QTest::mouseClick(frame.windowHandle(), Qt::LeftButton, {},
+                      memory->mapTo(&frame, QPoint(memory->width() / 2, 8)));
+    frame.activateWindow();
+    auto* area = frame.findChild<QMdiArea*>();
+    ASSERT_TRUE(
+        WaitFor([&] { return frame.isActiveWindow() && area->activeSubWindow() == memory; }));
+    WaitFor([] { return false; }, 300);
+
+    const QPoint inMc68k = strip.topLeft() - mc68k->pos();
+    const QPoint atScreen = mc68k->mapToGlobal(inMc68k);
+    const QImage shown = frame.screen()
+                             ->grabWindow(0, atScreen.x(), atScreen.y(), strip.width(),
+                                          strip.height())
+                             .toImage()
+                             .convertToFormat(QImage::Format_RGB32);
+    const QImage own =
+        mc68k->grab(QRect(inMc68k, strip.size())).toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(shown.size(), own.size());
+    Keep(shown, "earlier_overlap_shown.png");
+    // Shades may round apart; a window beneath differs by far more. The frame's rounded corner
+    // (outside its mask) shows what is beneath.
+    auto apart = [](QRgb a, QRgb b) {
+        return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
+                   std::abs(qBlue(a) - qBlue(b)) > 24;
+    };
+    const QRegion mask = mc68k->mask();
+    int differ = 0;
+    for (int y = 0; y < own.height(); ++y) {
+        for (int x = 0; x < own.width(); ++x) {
+            if (!mask.isEmpty() && !mask.contains(inMc68k + QPoint(x, y))) continue;
+            differ += apart(shown.pixel(x, y), own.pixel(x, y)) ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(differ, 0) << "of " << own.width() * own.height() << " pixels";
 }
