@@ -272,8 +272,15 @@ TEST(Display, QueuedWindowEventsCoalesceAndAFrameIsDrawnBetweenRebuilds) {
     };
     f.layers[0]->onCreate = [&] { note('R'); };
     f.layers[0]->onUpdate = [&] { note('F'); };
+    auto rebuilds = [&] {
+        std::lock_guard<std::mutex> guard(lock);
+        return std::count(steps.begin(), steps.end(), 'R');
+    };
+    // A first rebuild: from here the display waits for a frame and takes no event before it.
+    f.display.PostEvent(SizeEvent(false));
+    ASSERT_TRUE(WaitFor([&] { return rebuilds() == 1; }));
     // A live resize drag, a click (full screen: one rebuild) and more of the drag, all queued
-    // while the display waits for a frame.
+    // while the display waits for that frame.
     for (int i = 0; i < 30; ++i) f.display.PostEvent(SizeEvent(false));
     f.display.PostEvent(Event(DisplayEvent::LButtonDown));
     for (int i = 0; i < 30; ++i) f.display.PostEvent(SizeEvent(false));
@@ -287,14 +294,15 @@ TEST(Display, QueuedWindowEventsCoalesceAndAFrameIsDrawnBetweenRebuilds) {
     EXPECT_TRUE(WaitFor([&] {
         std::lock_guard<std::mutex> guard(lock);
         return f.display.IsFullScreen() && steps.back() == 'F' &&
-               std::count(steps.begin(), steps.end(), 'R') >= 2;
+               std::count(steps.begin(), steps.end(), 'R') >= 3;
     }));
     done = true;
     emulation.join();
     std::lock_guard<std::mutex> guard(lock);
     EXPECT_EQ(std::string::npos, steps.find("RR")) << steps;
-    // The newest size stands for the drag: a rebuild for it and one for the toggle.
-    EXPECT_EQ(2, std::count(steps.begin(), steps.end(), 'R')) << steps;
+    // The newest size stands for the drag: after the first, a rebuild for it and one for the
+    // toggle.
+    EXPECT_EQ(3, std::count(steps.begin(), steps.end(), 'R')) << steps;
 }
 
 TEST(Display, WindowThatCannotBeCreatedEndsTheThreadAndFramesPass) {
