@@ -237,14 +237,8 @@ void CD3DWnd::PostEvent(const DisplayEvent& event) {
             std::erase_if(m_queue, [&](const DisplayEvent& e) { return e.type == event.type; });
         }
         m_queue.push_back(event);
-        m_bEventQueued.store(1);
     }
     m_queueSignal.notify_all();
-    // A loop that waits for a frame takes the event now.
-    {
-        std::lock_guard<std::mutex> guard(m_frameLock);
-    }
-    m_frameSignal.notify_all();
 }
 
 bool CD3DWnd::TakeEvent(bool block, DisplayEvent* event) {
@@ -253,12 +247,7 @@ bool CD3DWnd::TakeEvent(bool block, DisplayEvent* event) {
     if (m_queue.empty()) return false;
     *event = m_queue.front();
     m_queue.pop_front();
-    if (m_queue.empty()) m_bEventQueued.store(0);
     return true;
-}
-
-bool CD3DWnd::MachinePaused() const {
-    return m_pSaturn != nullptr && m_pSaturn->m_bPaused.load() != 0;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -304,7 +293,6 @@ int CD3DWnd::Run() {
         if (!m_bRunning.load() || m_bStopRequest.load()) break;
         DisplayEvent event;
         bool active = m_bActive.load();
-        bool rebuilt = false;
         if (TakeEvent(!active, &event)) {
             if (event.type == DisplayEvent::Quit) {
                 quitCode = event.code;
@@ -312,10 +300,8 @@ int CD3DWnd::Run() {
             }
             const uint64_t rebuilds = m_nRebuilds;
             if (m_bAppPointer.load() && m_bWindow.load()) MsgProc(event);
-            // After a rebuild the next frame is drawn before the next event is taken, while the
-            // machine runs and frames come.
+            // After a rebuild the next frame is drawn before the next event is taken.
             if (m_nRebuilds == rebuilds || !m_bActive.load()) continue;
-            rebuilt = true;
         }
         if (V03()) {
             platform::Sleep(20);
@@ -325,12 +311,12 @@ int CD3DWnd::Run() {
             }
             continue;
         }
-        // The wait also ends for an event: a paused machine sends no frames.
-        WaitForFlags([this, rebuilt] {
-            return m_bFrameReady.load() || !m_bRunning.load() || m_bStopRequest.load() ||
-                   (m_bEventQueued.load() && (!rebuilt || MachinePaused()));
+        // Only a frame or a stop ends the wait: events wait for the next frame.
+        m_bWaitsForFrame.store(true);
+        WaitForFlags([this] {
+            return m_bFrameReady.load() || !m_bRunning.load() || m_bStopRequest.load();
         });
-        if (!m_bFrameReady.load() && m_bRunning.load() && !m_bStopRequest.load()) continue;
+        m_bWaitsForFrame.store(false);
         if (m_bActive.load() && m_bReady.load()) {
             if (m_bRunning.load() && m_pVdp1Renderer) m_pVdp1Renderer->CheckPlotTrigger();
             if (!RenderAndPresent()) DestroyWindow();

@@ -137,6 +137,9 @@ public:
     const std::string& Title() const { return m_strWindowTitle; }
     // Frames drawn (render-and-present steps that drew a handed-over frame).
     uint64_t FramesDrawn() const { return m_nFramesDrawn.load(); }
+    // The display thread sits in its wait for a frame (or is about to): it takes no event before
+    // the next frame or a stop.
+    bool WaitsForFrame() const { return m_bWaitsForFrame.load(); }
 
     // The display thread's parts (also reachable for tests that drive the thread's steps).
     int ThreadProc();
@@ -183,11 +186,10 @@ private:
     bool RenderAndPresent();
     void DestroyWindow();
     bool TakeEvent(bool block, DisplayEvent* event);
-    bool MachinePaused() const;
     bool V03() const;
-    // The hand-over's flags (m_bFrameReady, m_bRunning, m_bStopRequest) and a newly queued
-    // event: each store is followed by a wake-up under m_frameLock, and each wait tests its
-    // flags under that lock, so no change is missed between the test and the wait.
+    // The hand-over's flags (m_bFrameReady, m_bRunning, m_bStopRequest): each store is followed
+    // by a wake-up under m_frameLock, and each wait tests its flags under that lock, so no change
+    // is missed between the test and the wait.
     void StoreFlag(std::atomic<uint8_t>& flag, uint8_t value);
     template <typename Done>
     void WaitForFlags(Done done);
@@ -219,12 +221,11 @@ private:
     std::mutex m_queueLock;
     std::condition_variable m_queueSignal;
     std::deque<DisplayEvent> m_queue;
-    // Whether m_queue holds an event: stored under m_queueLock, tested by the frame wait.
-    std::atomic<uint8_t> m_bEventQueued{0};
     uint64_t m_nRebuilds = 0;  // device rebuilds so far (display thread)
 
     CKeyState m_keyState;
     CHeadlessPresenter m_headless;
     IFramePresenter* m_pPresenter = &m_headless;
     std::atomic<uint64_t> m_nFramesDrawn{0};
+    std::atomic<bool> m_bWaitsForFrame{false};
 };

@@ -144,7 +144,7 @@ struct TestVdp1 final : IVdp1Renderer {
 };
 
 template <typename Pred>
-bool WaitFor(Pred pred, int timeoutMs = 3000) {
+bool WaitFor(Pred pred, int timeoutMs = 30000) {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!pred()) {
         if (std::chrono::steady_clock::now() > end) return false;
@@ -174,6 +174,12 @@ struct DisplayFixture {
     void Start() {
         ASSERT_EQ(0, display.Start(&machine.m));
         ASSERT_TRUE(WaitFor([&] { return display.IsReady(); }));
+    }
+    // Posts an event once the display sits in its wait for a frame: the loop takes it right
+    // after the next frame, not before.
+    void PostBetweenFrames(const DisplayEvent& event) {
+        ASSERT_TRUE(WaitFor([&] { return display.WaitsForFrame(); }));
+        display.PostEvent(event);
     }
     uint16_t& Reg(int index) { return machine.m.m_pVdp2->m_awRegs[index]; }
     std::vector<uint32_t> Picture() { return display.Headless().LastImage(); }

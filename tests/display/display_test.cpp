@@ -30,6 +30,23 @@ DisplayEvent SizeEvent(bool minimised) {
     return e;
 }
 
+// Runs a hand-over on its own thread (the emulation thread held by a minimised window) and
+// waits until it has handed its frame over.
+struct HeldHandOver {
+    explicit HeldHandOver(DisplayFixture& f)
+        : thread([this, &f] {
+              f.display.HandOverFrame();
+              returned = true;
+          }) {
+        EXPECT_TRUE(WaitFor([&] { return f.display.m_bFrameReady.load() == 1; }));
+    }
+    ~HeldHandOver() {
+        if (thread.joinable()) thread.join();
+    }
+    std::atomic<bool> returned{false};
+    std::thread thread;
+};
+
 bool HasBox(const CRecordingHost& host, const std::string& box) {
     for (const std::string& b : host.Boxes())
         if (b == box) return true;
@@ -155,21 +172,17 @@ TEST(Display, VideoMemoryStaysStillWhileAFrameIsComposed) {
 TEST(Display, MinimisedWindowHoldsTheEmulationUntilRestored) {
     DisplayFixture f;
     f.Start();
-    f.display.PostEvent(SizeEvent(true));
-    f.display.HandOverFrame();  // the loop takes events between frames
+    f.PostBetweenFrames(SizeEvent(true));
+    f.display.HandOverFrame();  // the loop takes the event after this frame
     ASSERT_TRUE(WaitFor([&] { return !f.display.IsActive(); }));
-    std::atomic<bool> returned{false};
-    std::thread emulation([&] {
-        f.display.HandOverFrame();
-        returned = true;
-    });
     const uint64_t drawn = f.display.FramesDrawn();
+    HeldHandOver emulation(f);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_FALSE(returned.load());
+    EXPECT_FALSE(emulation.returned.load());
     EXPECT_EQ(drawn, f.display.FramesDrawn());
     int creates = f.layers[0]->creates;
     f.display.PostEvent(SizeEvent(false));  // restore: the device objects are rebuilt
-    emulation.join();
+    emulation.thread.join();
     EXPECT_TRUE(f.display.IsActive());
     ASSERT_TRUE(WaitFor([&] { return f.display.IsReady(); }));
     EXPECT_GT(f.layers[0]->creates, creates);
@@ -182,18 +195,13 @@ TEST(Display, MinimisedWindowHoldsTheEmulationUntilRestored) {
 TEST(Display, StopReleasesAnEmulationThreadWaitingInTheHandover) {
     DisplayFixture f;
     f.Start();
-    f.display.PostEvent(SizeEvent(true));
-    f.display.HandOverFrame();  // the loop takes events between frames
+    f.PostBetweenFrames(SizeEvent(true));
+    f.display.HandOverFrame();
     ASSERT_TRUE(WaitFor([&] { return !f.display.IsActive(); }));
-    std::atomic<bool> returned{false};
-    std::thread emulation([&] {
-        f.display.HandOverFrame();
-        returned = true;
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    HeldHandOver emulation(f);
     EXPECT_EQ(0, f.display.Stop());
-    emulation.join();
-    EXPECT_TRUE(returned.load());
+    emulation.thread.join();
+    EXPECT_TRUE(emulation.returned.load());
     EXPECT_TRUE(f.display.ThreadFinished());
 }
 
@@ -225,39 +233,52 @@ TEST(Display, ClickTogglesFullScreenAndRebuildsTheDevice) {
     DisplayFixture f;
     f.Start();
     int creates = f.layers[4]->creates;
-    f.display.PostEvent(Event(DisplayEvent::LButtonDown));
-    f.display.HandOverFrame();  // the loop takes events between frames
-    ASSERT_TRUE(WaitFor([&] { return f.display.IsFullScreen(); }));
-    ASSERT_TRUE(WaitFor([&] { return f.display.IsReady(); }));
+    f.PostBetweenFrames(Event(DisplayEvent::LButtonDown));
+    f.display.HandOverFrame();  // the loop takes the click after this frame
+    ASSERT_TRUE(WaitFor([&] { return f.display.IsFullScreen() && f.display.IsReady(); }));
     EXPECT_TRUE(f.display.Headless().FullScreen());
     EXPECT_EQ(creates + 1, f.layers[4]->creates);
-    f.display.PostEvent(Event(DisplayEvent::LButtonDown));
+    f.PostBetweenFrames(Event(DisplayEvent::LButtonDown));
     f.display.HandOverFrame();
-    ASSERT_TRUE(WaitFor([&] { return !f.display.IsFullScreen(); }));
+    ASSERT_TRUE(WaitFor([&] { return !f.display.IsFullScreen() && f.display.IsReady(); }));
+    EXPECT_FALSE(f.display.Headless().FullScreen());
+    EXPECT_EQ(creates + 2, f.layers[4]->creates);
 }
 
-// A paused machine hands no frame over: each click is handled when it comes, one rebuild right
-// after the other, and the next Go finds nothing left to do but draw.
-TEST(Display, ClicksWhilePausedToggleAtOnceWithoutAFrame) {
+// A paused machine hands no frame over: the display sits in its frame wait, and a click acts at
+// the first frame after Go, not before.
+TEST(Display, AClickWhilePausedTogglesAtTheNextFrameAfterGo) {
     DisplayFixture f;
     f.machine.m.Pause();
     f.Start();
     const int creates = f.layers[0]->creates;
-    f.display.PostEvent(Event(DisplayEvent::LButtonDown));
-    ASSERT_TRUE(WaitFor([&] { return f.display.IsFullScreen() && f.display.IsReady(); }));
-    EXPECT_TRUE(f.display.Headless().FullScreen());
-    f.display.PostEvent(Event(DisplayEvent::LButtonDown));
-    ASSERT_TRUE(WaitFor([&] { return !f.display.IsFullScreen() && f.display.IsReady(); }));
-    EXPECT_EQ(creates + 2, f.layers[0]->creates);
-    EXPECT_EQ(0u, f.display.FramesDrawn());
+    f.PostBetweenFrames(Event(DisplayEvent::LButtonDown));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(f.display.WaitsForFrame());
+    EXPECT_FALSE(f.display.IsFullScreen());
+    EXPECT_EQ(creates, f.layers[0]->creates);
 
     f.machine.m.Go();
     f.display.HandOverFrame();
-    f.display.HandOverFrame();
-    EXPECT_EQ(2u, f.display.FramesDrawn());
+    ASSERT_TRUE(WaitFor([&] { return f.display.IsFullScreen() && f.display.WaitsForFrame(); }));
+    EXPECT_EQ(1u, f.display.FramesDrawn());  // drawn before the click was taken
+    EXPECT_TRUE(f.display.Headless().FullScreen());
+    EXPECT_EQ(creates + 1, f.layers[0]->creates);
+}
+
+// With no frames at all, clicks wait in the queue, and Stop still ends the thread.
+TEST(Display, ClicksWithoutFramesWaitAndStopEndsTheThread) {
+    DisplayFixture f;
+    f.Start();
+    const int creates = f.layers[0]->creates;
+    for (int i = 0; i < 3; ++i) f.PostBetweenFrames(Event(DisplayEvent::LButtonDown));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_FALSE(f.display.IsFullScreen());
-    EXPECT_FALSE(f.display.Headless().FullScreen());
-    EXPECT_EQ(creates + 2, f.layers[0]->creates);
+    EXPECT_EQ(creates, f.layers[0]->creates);
+    EXPECT_EQ(0, f.display.Stop());
+    EXPECT_TRUE(f.display.ThreadFinished());
+    EXPECT_EQ(0, f.display.ThreadExitCode());
+    EXPECT_EQ(0u, f.display.FramesDrawn());
 }
 
 TEST(Display, QueuedWindowEventsCoalesceAndAFrameIsDrawnBetweenRebuilds) {
@@ -272,15 +293,9 @@ TEST(Display, QueuedWindowEventsCoalesceAndAFrameIsDrawnBetweenRebuilds) {
     };
     f.layers[0]->onCreate = [&] { note('R'); };
     f.layers[0]->onUpdate = [&] { note('F'); };
-    auto rebuilds = [&] {
-        std::lock_guard<std::mutex> guard(lock);
-        return std::count(steps.begin(), steps.end(), 'R');
-    };
-    // A first rebuild: from here the display waits for a frame and takes no event before it.
-    f.display.PostEvent(SizeEvent(false));
-    ASSERT_TRUE(WaitFor([&] { return rebuilds() == 1; }));
     // A live resize drag, a click (full screen: one rebuild) and more of the drag, all queued
-    // while the display waits for that frame.
+    // while the display waits for a frame.
+    ASSERT_TRUE(WaitFor([&] { return f.display.WaitsForFrame(); }));
     for (int i = 0; i < 30; ++i) f.display.PostEvent(SizeEvent(false));
     f.display.PostEvent(Event(DisplayEvent::LButtonDown));
     for (int i = 0; i < 30; ++i) f.display.PostEvent(SizeEvent(false));
@@ -294,15 +309,14 @@ TEST(Display, QueuedWindowEventsCoalesceAndAFrameIsDrawnBetweenRebuilds) {
     EXPECT_TRUE(WaitFor([&] {
         std::lock_guard<std::mutex> guard(lock);
         return f.display.IsFullScreen() && steps.back() == 'F' &&
-               std::count(steps.begin(), steps.end(), 'R') >= 3;
+               std::count(steps.begin(), steps.end(), 'R') >= 2;
     }));
     done = true;
     emulation.join();
     std::lock_guard<std::mutex> guard(lock);
     EXPECT_EQ(std::string::npos, steps.find("RR")) << steps;
-    // The newest size stands for the drag: after the first, a rebuild for it and one for the
-    // toggle.
-    EXPECT_EQ(3, std::count(steps.begin(), steps.end(), 'R')) << steps;
+    // The newest size stands for the drag: a rebuild for it and one for the toggle.
+    EXPECT_EQ(2, std::count(steps.begin(), steps.end(), 'R')) << steps;
 }
 
 TEST(Display, WindowThatCannotBeCreatedEndsTheThreadAndFramesPass) {

@@ -75,13 +75,13 @@ TEST(KeyboardPad, InactiveWindowOrNoKeyboardReadsNoKey) {
     DisplayEvent deactivate;
     deactivate.type = DisplayEvent::Activate;
     deactivate.active = false;
-    f.display.PostEvent(deactivate);
-    f.display.HandOverFrame();  // the loop takes events between frames
+    f.PostBetweenFrames(deactivate);
+    f.display.HandOverFrame();  // the loop takes the event after this frame
     ASSERT_TRUE(WaitFor([&] { return Pad(f.display).first == 0x00FF; }));
     EXPECT_TRUE(f.display.IsActive());  // the framework stays active: frames go on
     DisplayEvent activate = deactivate;
     activate.active = true;
-    f.display.PostEvent(activate);
+    f.PostBetweenFrames(activate);
     f.display.HandOverFrame();
     ASSERT_TRUE(WaitFor([&] { return Pad(f.display).first == 0x00EF; }));
 }

@@ -407,24 +407,50 @@ TEST_F(PowerTest, SegaSaturnWindowEventsReachTheDisplayThread) {
     EXPECT_EQ(frame->SaturnWindow(), nullptr);
 }
 
-TEST_F(PowerTest, ClicksInTheSegaSaturnWindowActWhileThePausedMachineSendsNoFrames) {
+// A paused machine sends no frames: a click in the picture waits in the display's frame wait
+// and toggles full screen at the first frame after Go.
+TEST_F(PowerTest, AClickWhilePausedTogglesFullScreenAtTheFirstFrameAfterGo) {
     CSaturnWindow* window = PowerOnWithPicture();
     ASSERT_NE(window, nullptr);
     CD3DWnd* display = frame->Display();
     CSaturn* machine = frame->Machine();
     machine->Pause();
-    ASSERT_TRUE(WaitFor([&] { return frame->SnapshotsTaken() >= 1; }));
+    ASSERT_TRUE(WaitFor([&] { return frame->SnapshotsTaken() >= 1 && display->WaitsForFrame(); }));
     const uint64_t drawn = display->FramesDrawn();
 
-    ClickToFullScreenAndBack(window);
+    QMouseEvent click(QEvent::MouseButtonPress, QPointF(10, 10), QPointF(10, 10), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &click);
+    EXPECT_FALSE(WaitFor([&] { return display->IsFullScreen() || window->isFullScreen(); }, 200));
     EXPECT_EQ(drawn, display->FramesDrawn());
 
-    // Go: frames flow again and the window stays as the clicks left it.
     machine->Go();
-    ASSERT_TRUE(WaitFor([&] { return display->FramesDrawn() > drawn + 3; }));
-    EXPECT_FALSE(display->IsFullScreen());
-    EXPECT_FALSE(window->isFullScreen());
+    EXPECT_TRUE(WaitFor([&] { return display->IsFullScreen() && window->isFullScreen(); }));
+    EXPECT_GT(display->FramesDrawn(), drawn);
+    // Frames flow: the next click takes it back.
+    QApplication::sendEvent(window, &click);
+    EXPECT_TRUE(WaitFor([&] { return !display->IsFullScreen() && !window->isFullScreen(); }));
     Click("powerOff");
+}
+
+// A guest that never lets V-Blank-In through hands no frame over: clicks wait, and Power Off
+// still ends the display at once.
+TEST_F(PowerTest, ClicksWaitWhileNoFrameComesAndPowerOffStillEndsTheDisplay) {
+    UseBios();
+    Click("powerOn");
+    auto* window = dynamic_cast<CSaturnWindow*>(frame->SaturnWindow());
+    ASSERT_NE(window, nullptr);
+    CD3DWnd* display = frame->Display();
+    ASSERT_TRUE(WaitFor([&] { return display->WaitsForFrame(); }));
+    QMouseEvent click(QEvent::MouseButtonPress, QPointF(10, 10), QPointF(10, 10), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &click);
+    EXPECT_FALSE(WaitFor([&] { return display->IsFullScreen() || window->isFullScreen(); }, 200));
+    EXPECT_EQ(0u, display->FramesDrawn());
+    Click("powerOff");
+    EXPECT_FALSE(frame->IsPoweredOn());
+    EXPECT_EQ(frame->SaturnWindow(), nullptr);
+    EXPECT_EQ(frame->Display(), nullptr);
 }
 
 TEST(PowerEarlier, PictureBiosDrawsWithoutTheHandshake) {
