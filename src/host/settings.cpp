@@ -45,16 +45,16 @@ constexpr FlagKey kFlags[] = {
 constexpr size_t kAreaCodeAfter = 8;  // index of "SetTime"
 
 // Writes every key in one write of the file, which holds either the old options or all the new
-// ones; 1 when written, else 0 (errno kept).
+// ones; 1 when written, else 0 (errno kept, damaged set when the old text could not be put back).
 template <typename FlagText, typename AreaText>
-int WriteAll(FlagText flagText, AreaText areaText) {
+int WriteAll(FlagText flagText, AreaText areaText, bool* damaged = nullptr) {
     std::vector<platform::ProfileEntry> entries;
     for (size_t i = 0; i < std::size(kFlags); ++i) {
         entries.push_back({kFlags[i].section, kFlags[i].key, flagText(kFlags[i])});
         if (i == kAreaCodeAfter) entries.push_back({"SMPC", "AreaCode", areaText()});
     }
     errno = 0;
-    if (platform::WritePrivateProfileStrings(entries, CSettings::FileName())) return 1;
+    if (platform::WritePrivateProfileStrings(entries, CSettings::FileName(), damaged)) return 1;
     if (errno == 0) errno = EIO;
     return 0;
 }
@@ -109,10 +109,10 @@ int CSettings::ReadSettings() {
     return 1;
 }
 
-int CSettings::WriteSettings() const {
+int CSettings::WriteSettings(bool* fileDamaged) const {
     const int written =
         WriteAll([this](const FlagKey& f) { return this->*f.field ? "TRUE" : "FALSE"; },
-                 [this] { return std::to_string(m_nAreaCode); });
+                 [this] { return std::to_string(m_nAreaCode); }, fileDamaged);
     const int error = errno;
     {
         std::lock_guard<std::mutex> lock(g_fileNameMutex);

@@ -14,10 +14,11 @@ public:
     // and the file is left as it is; m_fileState says which.
     int ReadSettings();
     // 1 when every key was written; 0 when they were not. All keys go in one write of the file,
-    // so a failed one leaves its old text (errno gives the reason). The values are this run's
-    // either way: until a later WriteSettings succeeds or the file name changes, ReadSettings
-    // gives them, not the file's.
-    int WriteSettings() const;
+    // so a failed one leaves its old text (errno gives the reason); *fileDamaged, when given, is
+    // set when even the old text could not be put back. The values are this run's either way:
+    // until a later WriteSettings succeeds or the file name changes, ReadSettings gives them,
+    // not the file's.
+    int WriteSettings(bool* fileDamaged = nullptr) const;
     int WriteDefaultSettings() const;
 
     // The file the settings live in; tests point it elsewhere.

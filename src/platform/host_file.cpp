@@ -24,6 +24,11 @@ FILE* Stream(int fd, const char* mode) {
     return f;
 }
 
+FileCalls& CallsInUse() {
+    static FileCalls calls;
+    return calls;
+}
+
 }  // namespace
 
 int OpenRegularDescriptor(const std::string& path, bool update, uint64_t* size) {
@@ -56,11 +61,21 @@ FILE* CreateNewFile(const std::string& path, const char* mode) {
     return Stream(fd, mode);
 }
 
+const FileCalls& CurrentFileCalls() {
+    return CallsInUse();
+}
+
+FileCalls ReplaceFileCalls(const FileCalls& calls) {
+    const FileCalls old = CallsInUse();
+    CallsInUse() = calls;
+    return old;
+}
+
 bool WriteFully(int fd, const void* data, size_t size) {
     const char* p = static_cast<const char*>(data);
     size_t done = 0;
     while (done < size) {
-        const ssize_t n = write(fd, p + done, size - done);
+        const ssize_t n = CurrentFileCalls().write(fd, p + done, size - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             if (n == 0) errno = ENOSPC;
@@ -81,7 +96,7 @@ bool CreateWholeFile(const std::string& path, const void* data, size_t size) {
         if (fd < 0 && errno != EEXIST) return false;
     }
     if (fd < 0) return false;
-    bool whole = WriteFully(fd, data, size) && fsync(fd) == 0;
+    bool whole = WriteFully(fd, data, size) && CurrentFileCalls().fsync(fd) == 0;
     int error = errno;
     if (close(fd) != 0 && whole) {
         whole = false;

@@ -2,11 +2,29 @@
 // directory is refused at once, never waited on), and a new file is made only where none is.
 #pragma once
 
+#include <fcntl.h>
+#include <sys/types.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
 namespace platform {
+
+// The calls that change a file's bytes or length, reserve room in it or flush it, as the writes of
+// the user's files make them. The real calls, unless a test swaps in its own to make one of them
+// fail as a disk or a network can (swap them only while no other thread writes a file).
+struct FileCalls {
+    ssize_t (*write)(int fd, const void* data, size_t size) = ::write;
+    int (*ftruncate)(int fd, off_t length) = ::ftruncate;
+    int (*fsync)(int fd) = ::fsync;
+    int (*fallocate)(int fd, int mode, off_t offset, off_t length) = ::fallocate;
+};
+// The calls in use.
+const FileCalls& CurrentFileCalls();
+// Puts calls in use and returns the ones they replace.
+FileCalls ReplaceFileCalls(const FileCalls& calls);
 
 // Opens an existing regular file with a stream mode starting "r" ("rb", "r+b"). Null on failure
 // with errno set; a file of another kind gives EISDIR (directory) or ENODEV (anything else).

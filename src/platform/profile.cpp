@@ -58,44 +58,96 @@ FileRead ReadLines(const std::string& file, std::vector<std::string>& lines) {
 
 // Writes the text to a new file and flushes it to the disk before closing it.
 bool WriteAndClose(int fd, const std::string& text) {
-    const bool written = WriteFully(fd, text.data(), text.size()) && fsync(fd) == 0;
+    const bool written =
+        WriteFully(fd, text.data(), text.size()) && CurrentFileCalls().fsync(fd) == 0;
     const int error = errno;
     if (close(fd) != 0) return false;
     errno = error;
     return written;
 }
 
-// Makes room past the old end of an open file for a text of the given length, before a byte of
-// the old text changes: reserved where the file system can, elsewhere (no fallocate there) the
-// text's tail is written past the old end and flushed. On failure the file is cut back to its
-// old length. Returns how many bytes from the start are still to be written, or npos (errno set).
-size_t MakeRoom(int fd, size_t old, const std::string& text) {
-    if (text.size() <= old) return text.size();
-    const size_t tail = text.size() - old;
-    if (fallocate(fd, 0, off_t(old), off_t(tail)) == 0) return text.size();
-    bool made = false;
-    if (errno == EOPNOTSUPP || errno == ENOSYS) {
-        made = lseek(fd, off_t(old), SEEK_SET) == off_t(old) &&
-               WriteFully(fd, text.data() + old, tail) && fsync(fd) == 0;
-    }
-    if (made) return old;
-    const int error = errno;
-    [[maybe_unused]] const int cut = ftruncate(fd, off_t(old));  // the old text is whole anyway
-    errno = error;
-    return std::string::npos;
-}
+// Rewrites a file in place, open for reading and writing: room for a longer text is made before
+// a byte of the old text changes, so that a disk that cannot hold it refuses first, and a call
+// that fails after that has the old text written back and the file cut to its old length.
+class CInPlaceRewrite {
+public:
+    explicit CInPlaceRewrite(int fd) : m_fd(fd) {}
 
-// Rewrites a file open for reading and writing in place with the text, room for a longer text
-// made first, so that a disk that cannot hold it refuses before the old text changes.
-bool RewriteInPlace(int fd, const std::string& text) {
-    struct stat st {};
-    const size_t head =
-        fstat(fd, &st) == 0 ? MakeRoom(fd, size_t(st.st_size), text) : std::string::npos;
-    const bool written = head != std::string::npos && lseek(fd, 0, SEEK_SET) == 0 &&
-                         WriteFully(fd, text.data(), head) &&
-                         ftruncate(fd, off_t(text.size())) == 0;
+    // The old text, read whole before anything changes. False on failure (errno set).
+    bool ReadOld() {
+        char chunk[4096];
+        for (;;) {
+            const ssize_t n = pread(m_fd, chunk, sizeof chunk, off_t(m_old.size()));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return n == 0;
+            m_old.append(chunk, size_t(n));
+        }
+    }
+
+    // Writes the text and flushes it. False at the first call that fails (errno set).
+    bool Write(const std::string& text) {
+        const FileCalls& calls = CurrentFileCalls();
+        size_t head = text.size();
+        if (text.size() > m_old.size()) {
+            const off_t end = off_t(m_old.size());
+            const size_t tail = text.size() - m_old.size();
+            // Reserved past the end with the length kept: a process killed before the text is
+            // written leaves the old text, with no tail of zero bytes.
+            m_reserved = calls.fallocate(m_fd, FALLOC_FL_KEEP_SIZE, end, off_t(tail)) == 0;
+            if (!m_reserved) {
+                if (errno != EOPNOTSUPP && errno != ENOSYS) return false;
+                // No fallocate here: the text's tail goes past the old end and to the disk first.
+                m_grown = true;
+                if (lseek(m_fd, end, SEEK_SET) != end ||
+                    !WriteFully(m_fd, text.data() + m_old.size(), tail) || calls.fsync(m_fd) != 0) {
+                    return false;
+                }
+                head = m_old.size();
+            }
+        }
+        m_overwritten = true;
+        return lseek(m_fd, 0, SEEK_SET) == 0 && WriteFully(m_fd, text.data(), head) &&
+               calls.ftruncate(m_fd, off_t(text.size())) == 0 && calls.fsync(m_fd) == 0;
+    }
+
+    // After a failed Write: the old text back, the file cut to its old length and flushed. False
+    // when that fails too, and the file may then hold neither text.
+    bool PutBack() {
+        const FileCalls& calls = CurrentFileCalls();
+        if (m_overwritten &&
+            !(lseek(m_fd, 0, SEEK_SET) == 0 && WriteFully(m_fd, m_old.data(), m_old.size()))) {
+            return false;
+        }
+        if (!m_reserved && !m_grown && !m_overwritten) return true;
+        const bool cut = calls.ftruncate(m_fd, off_t(m_old.size())) == 0;
+        if (!m_grown && !m_overwritten) return true;  // only the room past the end was given back
+        return cut && calls.fsync(m_fd) == 0;
+    }
+
+private:
+    int m_fd;
+    std::string m_old;
+    bool m_reserved = false;     // room past the old end reserved
+    bool m_grown = false;        // the text's tail written past the old end
+    bool m_overwritten = false;  // the text's head written over the old text
+};
+
+// Rewrites the file open for reading and writing in place with the text and closes it. False on
+// failure with errno of the first failure, the old text put back; damaged is set when putting it
+// back failed too.
+bool RewriteInPlace(int fd, const std::string& text, bool& damaged) {
+    CInPlaceRewrite rewrite(fd);
+    if (!rewrite.ReadOld()) {
+        const int error = errno;
+        close(fd);
+        errno = error;
+        return false;
+    }
+    const bool written = rewrite.Write(text);
     const int error = errno;
-    if (close(fd) != 0) return false;
+    if (!written && !rewrite.PutBack()) damaged = true;
+    // Once flushed the file holds the text, whatever the close says.
+    close(fd);
     errno = error;
     return written;
 }
@@ -103,9 +155,8 @@ bool RewriteInPlace(int fd, const std::string& text) {
 // Writes the whole text over an existing file. Beside it and renamed over it (all or nothing)
 // when the new file would be the same file to its user: same owner, group and mode, one link, and
 // the link target (not the link) replaced; the new file is flushed before the rename and the
-// folder after it. Otherwise in place, keeping all the file is, once the room for the new text is
-// made.
-bool ReplaceText(const std::string& file, const std::string& text) {
+// folder after it. Otherwise in place, keeping all the file is (see RewriteInPlace).
+bool ReplaceText(const std::string& file, const std::string& text, bool& damaged) {
     std::error_code ec;
     const std::string target = std::filesystem::canonical(file, ec).string();
     if (ec) return false;
@@ -137,7 +188,7 @@ bool ReplaceText(const std::string& file, const std::string& text) {
         std::remove(temp.c_str());
     }
     const int in = open(target.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    return in >= 0 && RewriteInPlace(in, text);
+    return in >= 0 && RewriteInPlace(in, text, damaged);
 }
 
 // "[name]" lines open sections; returns the trimmed name or false.
@@ -229,7 +280,11 @@ int GetPrivateProfileInt(const std::string& section, const std::string& key, int
     return static_cast<int>(static_cast<uint32_t>(negative ? -n : n));
 }
 
-bool WritePrivateProfileStrings(const std::vector<ProfileEntry>& entries, const std::string& file) {
+bool WritePrivateProfileStrings(const std::vector<ProfileEntry>& entries, const std::string& file,
+                                bool* damaged) {
+    bool unasked = false;
+    bool& mayBeDamaged = damaged != nullptr ? *damaged : unasked;
+    mayBeDamaged = false;
     std::vector<std::string> lines;
     const FileRead read = ReadLines(file, lines);     // a missing file starts empty
     if (read == FileRead::kUnreadable) return false;  // never replace what could not be read
@@ -237,7 +292,7 @@ bool WritePrivateProfileStrings(const std::vector<ProfileEntry>& entries, const 
     std::string text;
     for (const std::string& line : lines) text += line + '\n';
     return read == FileRead::kMissing ? CreateWholeFile(file, text.data(), text.size())
-                                      : ReplaceText(file, text);
+                                      : ReplaceText(file, text, mayBeDamaged);
 }
 
 bool WritePrivateProfileString(const std::string& section, const std::string& key,

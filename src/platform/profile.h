@@ -25,8 +25,17 @@ bool WritePrivateProfileString(const std::string& section, const std::string& ke
 struct ProfileEntry {
     std::string section, key, value;
 };
-// Writes the entries in order as WritePrivateProfileString would, in one write of the file: it
-// holds either its old text or all of them. False on failure (errno set), the file as it was.
-bool WritePrivateProfileStrings(const std::vector<ProfileEntry>& entries, const std::string& file);
+// Writes the entries in order as WritePrivateProfileString would, in one write of the file. True
+// when the file holds all of them; false on failure with errno of the first failure, the file
+// holding its old text. A file of one link (and the same owner, group and mode as a new file
+// beside it would have) is replaced by a new file renamed over it: whatever happens, it holds
+// one text or the other. Any other file is rewritten in place, room for a longer text reserved
+// first; a call that fails there has the old text written back and the file cut to its old
+// length. When that fails too, *damaged (when given) is set: the file may hold neither text. A
+// process killed or a machine stopped in the middle of an in-place rewrite can likewise leave the
+// new text's start over the old text's end, or, for a longer text where the file system has no
+// fallocate, the old text followed by the new text's end.
+bool WritePrivateProfileStrings(const std::vector<ProfileEntry>& entries, const std::string& file,
+                                bool* damaged = nullptr);
 
 }  // namespace platform

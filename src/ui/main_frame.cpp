@@ -598,7 +598,8 @@ void CMainFrame::OnOptions() {
     CTamarackPSheet sheet(QStringLiteral("Opstions"), this, 0);
     sheet.AddPages();
     if (sheet.exec() != QDialog::Accepted) return;
-    if (sheet.m_pSettings->WriteSettings() == 0) {
+    bool damaged = false;
+    if (sheet.m_pSettings->WriteSettings(&damaged) == 0) {
         // The options still hold for this run: the settings record keeps them.
         const std::string reason = std::strerror(errno);
         const std::string file =
@@ -606,15 +607,18 @@ void CMainFrame::OnOptions() {
                 .absoluteFilePath(QString::fromLocal8Bit(CSettings::FileName().c_str()))
                 .toLocal8Bit()
                 .toStdString();
+        // A rewrite whose old text could not be put back either.
+        const char* state = damaged ? ", and the file may be damaged" : "";
         LogPrintf(
-            "Cannot write the settings file \"%s\" (%s): the options hold until the "
-            "program ends\r\n",
-            file.c_str(), reason.c_str());
+            "Cannot write the settings file \"%s\" (%s)%s: the options hold until the program "
+            "ends\r\n",
+            file.c_str(), reason.c_str(), state);
         QMessageBox box(
             QMessageBox::Warning, windowTitle(),
-            QStringLiteral("Cannot write the settings file \"%1\" (%2).\nThe options "
+            QStringLiteral("Cannot write the settings file \"%1\" (%2)%3.\nThe options "
                            "hold until the program ends.")
-                .arg(QString::fromLocal8Bit(file.c_str()), QString::fromLocal8Bit(reason.c_str())),
+                .arg(QString::fromLocal8Bit(file.c_str()), QString::fromLocal8Bit(reason.c_str()),
+                     QString::fromLatin1(state)),
             QMessageBox::Ok, this);
         box.setObjectName(QStringLiteral("SettingsNotWrittenBox"));
         box.exec();

@@ -15,6 +15,7 @@
 #include "host/breakpoints.h"
 #include "host/message_store.h"
 #include "host/settings.h"
+#include "platform/host_file.h"
 #include "platform/process_priority.h"
 #include "platform/profile.h"
 #include "support/test_host.h"
@@ -328,6 +329,101 @@ TEST(Profile, AFullDiskLeavesTheOldTextWhole) {
             }
         }
     }
+}
+
+nlink_t Links(const std::string& path) {
+    struct stat st {};
+    lstat(path.c_str(), &st);
+    return st.st_nlink;
+}
+
+// One file call that fails once (EIO) leaves the old text and a failure with that error, or,
+// where no such call was needed, the new text: never a mix. A file rewritten in place (a hard
+// link) has its old text written back; one replaced by a new file (one link) never changed. The
+// file keeps its links either way, with fallocate and where it is not supported alike.
+TEST(Profile, AFileCallThatFailsOnceLeavesOneTextWhole) {
+    const std::string old = "[s]\nk=old value\n[t]\nkeep=yes\n";
+    const char* const values[] = {"x", "new value", "a much longer value"};
+    const FailingCall calls[] = {FailingCall::kFirstWrite, FailingCall::kSecondWrite,
+                                 FailingCall::kTruncate, FailingCall::kFlush};
+    const char* const callNames[] = {"first write", "second write", "truncate", "flush"};
+    for (Fallocate fallocate : {Fallocate::kWorks, Fallocate::kNotSupported}) {
+        for (bool linked : {false, true}) {
+            for (size_t c = 0; c < std::size(calls); ++c) {
+                for (const std::string value : values) {
+                    SCOPED_TRACE(std::string(linked ? "hard-linked" : "one link") +
+                                 (fallocate == Fallocate::kWorks ? "" : ", no fallocate") + ", " +
+                                 callNames[c] + " fails, value \"" + value + "\"");
+                    CScratchDir dir;
+                    std::ofstream("KWZ6.ini", std::ios::binary) << old;
+                    if (linked) {
+                        ASSERT_EQ(link("KWZ6.ini", "other.ini"), 0);
+                    }
+                    bool damaged = true, failed = false, written = false;
+                    int error = 0;
+                    {
+                        CFailingFileCall failing(calls[c], fallocate);
+                        errno = 0;
+                        written = platform::WritePrivateProfileStrings({{"s", "k", value}},
+                                                                       "KWZ6.ini", &damaged);
+                        error = errno;
+                        failed = failing.Failed();
+                    }
+                    EXPECT_EQ(written, !failed);
+                    if (!written) {
+                        EXPECT_EQ(error, EIO);
+                    }
+                    EXPECT_FALSE(damaged);
+                    // Every write has a first write and a flush.
+                    if (calls[c] == FailingCall::kFirstWrite || calls[c] == FailingCall::kFlush) {
+                        EXPECT_TRUE(failed);
+                    }
+                    const std::string expected =
+                        written ? "[s]\nk=" + value + "\n[t]\nkeep=yes\n" : old;
+                    EXPECT_EQ(Slurp("KWZ6.ini"), expected);
+                    if (linked) {
+                        EXPECT_EQ(Slurp("other.ini"), expected);
+                    }
+                    EXPECT_EQ(Links("KWZ6.ini"), linked ? 2u : 1u);
+                    EXPECT_EQ(EntriesHere(), linked ? 2u : 1u);
+                }
+            }
+        }
+    }
+}
+
+// A process killed right after the room for a longer text is reserved leaves the old text, with
+// no tail of zero bytes.
+TEST(Profile, AKillAfterTheRoomIsReservedLeavesTheOldText) {
+    CScratchDir dir;
+    const std::string old = "[s]\nk=1\n";
+    std::ofstream("KWZ6.ini", std::ios::binary) << old;
+    ASSERT_EQ(link("KWZ6.ini", "other.ini"), 0);  // rewritten in place
+    const int result = WithFileSizeLimit(kNoFileSizeLimit, [] {
+        platform::FileCalls calls;
+        calls.fallocate = [](int fd, int mode, off_t offset, off_t length) -> int {
+            std::_Exit(fallocate(fd, mode, offset, length) == 0 ? 3 : 4);  // killed here
+        };
+        platform::ReplaceFileCalls(calls);
+        platform::WritePrivateProfileString("s", "k", "a longer value", "KWZ6.ini");
+        return 0;
+    });
+    EXPECT_EQ(result, 3);
+    EXPECT_EQ(Slurp("KWZ6.ini"), old);
+}
+
+// When the old text cannot be written back either, the failure keeps the first error and says
+// that the file may be damaged.
+TEST(Profile, AFailureThatCannotBeUndoneSaysTheFileMayBeDamaged) {
+    CScratchDir dir;
+    std::ofstream("KWZ6.ini", std::ios::binary) << "[s]\nk=old value\n";
+    ASSERT_EQ(link("KWZ6.ini", "other.ini"), 0);
+    CFailingFileCall failing(FailingCall::kFirstWrite, Fallocate::kWorks, true);
+    bool damaged = false;
+    errno = 0;
+    EXPECT_FALSE(platform::WritePrivateProfileStrings({{"s", "k", "x"}}, "KWZ6.ini", &damaged));
+    EXPECT_EQ(errno, EIO);
+    EXPECT_TRUE(damaged);
 }
 
 // One OK writes all the options in one write of the file. On a full disk, where the keys that

@@ -19,6 +19,7 @@
 #include <random>
 
 #include "host/settings.h"
+#include "platform/host_file.h"
 #include "platform/platform.h"
 
 CRecordingHost::CRecordingHost() {
@@ -172,6 +173,79 @@ int WithFileSizeLimit(uint64_t limit, const std::function<int()>& fn, Fallocate 
         if (errno != EINTR) return -1;
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+namespace {
+
+struct FailingCallState {
+    FailingCall call = FailingCall::kFirstWrite;
+    Fallocate fallocate = Fallocate::kWorks;
+    bool writesFailAfter = false;
+    int writes = 0;
+    bool stopped = false;  // a write stopped half-way: the next one fails
+    bool failed = false;
+    platform::FileCalls real;
+};
+FailingCallState g_failing;
+
+int Fail() {
+    g_failing.failed = true;
+    errno = EIO;
+    return -1;
+}
+
+ssize_t FailingWrite(int fd, const void* data, size_t size) {
+    FailingCallState& s = g_failing;
+    if (s.stopped || (s.failed && s.writesFailAfter)) {
+        s.stopped = false;
+        return Fail();
+    }
+    const int nth = s.call == FailingCall::kFirstWrite    ? 1
+                    : s.call == FailingCall::kSecondWrite ? 2
+                                                          : 0;
+    if (!s.failed && ++s.writes == nth) {
+        if (size < 2) return Fail();
+        s.stopped = true;
+        return s.real.write(fd, data, size / 2);
+    }
+    return s.real.write(fd, data, size);
+}
+
+int FailingTruncate(int fd, off_t length) {
+    if (!g_failing.failed && g_failing.call == FailingCall::kTruncate) return Fail();
+    return g_failing.real.ftruncate(fd, length);
+}
+
+int FailingFlush(int fd) {
+    if (!g_failing.failed && g_failing.call == FailingCall::kFlush) return Fail();
+    return g_failing.real.fsync(fd);
+}
+
+int FailingFallocate(int fd, int mode, off_t offset, off_t length) {
+    if (g_failing.fallocate == Fallocate::kNotSupported) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    return g_failing.real.fallocate(fd, mode, offset, length);
+}
+
+}  // namespace
+
+CFailingFileCall::CFailingFileCall(FailingCall call, Fallocate fallocate, bool writesFailAfter) {
+    g_failing = FailingCallState{};
+    g_failing.call = call;
+    g_failing.fallocate = fallocate;
+    g_failing.writesFailAfter = writesFailAfter;
+    g_failing.real =
+        platform::ReplaceFileCalls({FailingWrite, FailingTruncate, FailingFlush, FailingFallocate});
+}
+
+CFailingFileCall::~CFailingFileCall() {
+    platform::ReplaceFileCalls(g_failing.real);
+}
+
+bool CFailingFileCall::Failed() const {
+    return g_failing.failed;
 }
 
 std::vector<uint8_t> ReadBinary(const std::string& path) {

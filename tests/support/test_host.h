@@ -96,6 +96,24 @@ constexpr uint64_t kNoFileSizeLimit = UINT64_MAX;
 int WithFileSizeLimit(uint64_t limit, const std::function<int()>& fn,
                       Fallocate fallocate = Fallocate::kWorks);
 
+// The file call that CFailingFileCall makes fail: the first or the second write stops half-way
+// (part of it written, then EIO), or the first truncate or the first flush fails (EIO).
+enum class FailingCall { kFirstWrite, kSecondWrite, kTruncate, kFlush };
+
+// While it lives, one of the file calls with which the program writes the user's files fails
+// once, as on a busy network or a full copy-on-write file system; the others are the real calls,
+// but for fallocate answering "not supported" when asked to. With writesFailAfter every write
+// after the failed call fails too.
+class CFailingFileCall {
+public:
+    CFailingFileCall(FailingCall call, Fallocate fallocate, bool writesFailAfter = false);
+    ~CFailingFileCall();
+    CFailingFileCall(const CFailingFileCall&) = delete;
+    CFailingFileCall& operator=(const CFailingFileCall&) = delete;
+    // Whether the call came and failed.
+    bool Failed() const;
+};
+
 // Reads a file produced by the build (assembled guest code).
 std::vector<uint8_t> ReadBinary(const std::string& path);
 

@@ -1,6 +1,7 @@
 // The "Opstions" sheet: tabs, pages made on first showing, OK and Cancel against KWZ6.ini.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -243,4 +244,31 @@ TEST_F(OptionsTest, OkThatCannotWriteTheFileSaysSoAndTheOptionsHold) {
         s->reject();
     });
     frame->OnPowerOff();
+}
+
+// An OK whose in-place rewrite failed and whose old text could not be written back either says
+// that the file may be damaged.
+TEST_F(OptionsTest, OkThatMayHaveDamagedTheFileSaysSo) {
+    CSettings defaults;
+    defaults.WriteDefaultSettings();
+    ASSERT_EQ(link("KWZ6.ini", "other.ini"), 0);  // rewritten in place
+    QString boxText;
+    OnModal(QStringLiteral("SettingsNotWrittenBox"), [&](QWidget* box) {
+        boxText = BoxText(box);
+        static_cast<QMessageBox*>(box)->accept();
+    });
+    {
+        CFailingFileCall failing(FailingCall::kFirstWrite, Fallocate::kWorks, true);
+        RunOptions([&](CTamarackPSheet* s) {
+            Child<QCheckBox>(s, "checkScu")->setChecked(true);
+            ClickButton(s, QStringLiteral("buttonOk"));
+        });
+    }
+    const std::string file = QDir::current().absoluteFilePath("KWZ6.ini").toStdString();
+    EXPECT_TRUE(
+        boxText.contains(QStringLiteral("(Input/output error), and the file may be damaged")))
+        << boxText.toStdString();
+    EXPECT_TRUE(LogHas(*frame, "Cannot write the settings file \"" + file +
+                                   "\" (Input/output error), and the file may be damaged: the "
+                                   "options hold until the program ends\r\n"));
 }
