@@ -17,6 +17,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShortcut>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QToolButton>
@@ -624,7 +626,7 @@ void CMemoryFrame::Place(QMdiSubWindow* window) const { window->setGeometry(381,
 
 void CMc68kFrame::Place(QMdiSubWindow* window) const { window->setGeometry(0, 400, 720, 270); }
 
-// The size only: the area picks the position when the window is shown.
+// The size only: the position is the framework's default.
 void CCdBlockFrame::Place(QMdiSubWindow* window) const { window->resize(400, 300); }
 
 // ---- Manager ------------------------------------------------------------------------------------
@@ -663,12 +665,30 @@ void CDebugWndManager::Show(CDebugChildFrame* frame) {
     if (frame->Window() == nullptr) {
         if (!frame->Create(m_pArea)) return;
         QMdiSubWindow* window = frame->Window();
+        const QPoint cascade = CascadePosition(window);
+        if (frame->DefaultPosition()) window->move(cascade);
         window->show();
         m_pArea->setActiveSubWindow(window);
         frame->View().OnInitialUpdate();
     }
     frame->Window()->show();
     frame->SetShown(true);
+}
+
+// Each window made in the area goes one caption height down and to the right of the one made
+// before it, and back to the top left where it would not lie whole inside the area.
+QPoint CDebugWndManager::CascadePosition(const QMdiSubWindow* window) {
+    QStyleOptionTitleBar caption;
+    caption.initFrom(window);
+    caption.titleBarFlags = window->windowFlags();
+    const int step = window->style()->pixelMetric(QStyle::PM_TitleBarHeight, &caption, window);
+    QPoint at(m_nCascade * step, m_nCascade * step);
+    if (!QRect(QPoint(0, 0), m_pArea->viewport()->size()).contains(QRect(at, window->size()))) {
+        m_nCascade = 0;
+        at = QPoint(0, 0);
+    }
+    ++m_nCascade;
+    return at;
 }
 
 void CDebugWndManager::Close(CDebugChildFrame* frame) {

@@ -145,9 +145,11 @@ public:
     // Whether the window has been shown and not closed since (readable on any thread).
     bool Shown() const { return m_bShown.load(std::memory_order_acquire); }
     void SetShown(bool shown) { m_bShown.store(shown, std::memory_order_release); }
+    // Whether the window takes the framework's default position (the area's cascade).
+    virtual bool DefaultPosition() const { return false; }
 
 protected:
-    // Position and size in the MDI area (the default keeps the area's own placement).
+    // Position and size in the MDI area (the default keeps the area's own size).
     virtual void Place(QMdiSubWindow* window) const { (void)window; }
     virtual const char* WindowName() const = 0;
     // The caption the frame sets (null keeps the one the window was created with).
@@ -225,6 +227,7 @@ public:
 
 protected:
     const char* WindowName() const override { return "CScuDspFrame"; }
+    bool DefaultPosition() const override { return true; }
     QString Caption() const override { return QStringLiteral("SCU Dsp"); }
 
 private:
@@ -238,6 +241,7 @@ public:
 
 protected:
     const char* WindowName() const override { return "CCdBlockFrame"; }
+    bool DefaultPosition() const override { return true; }
     void Place(QMdiSubWindow* window) const override;
 
 private:
@@ -287,7 +291,11 @@ public:
     CMemoryView* MemoryView() const;
 
 private:
+    // The framework's default position for a window just made in the area.
+    QPoint CascadePosition(const QMdiSubWindow* window);
+
     const Variant m_variant;
     QMdiArea* m_pArea = nullptr;
+    int m_nCascade = 0;  // windows made in the area since the cascade last began at the top left
     std::unique_ptr<CDebugChildFrame> m_pFrames[kFrameCount];
 };

@@ -119,6 +119,7 @@ bool CMainFrame::OnCreate() {
         connect(m_pMessageBar, &QDockWidget::visibilityChanged, this,
                 [this](bool) { m_pActMessage->setChecked(m_pMessageBar->isVisible()); });
         if (VerifyBarState(QStringLiteral("BarState"))) {
+            m_pMessageBar->LoadState(QStringLiteral("BarState"));
             restoreState(QSettings().value(QStringLiteral("BarState/Layout")).toByteArray());
         }
     }
@@ -696,6 +697,8 @@ void CMainFrame::SaveBarState(const QString& profileName) const {
                      QStringList{m_pDialogBar->objectName(), m_pMessageBar->objectName(),
                                  statusBar()->objectName()});
     profile.setValue(QStringLiteral("Layout"), saveState());
+    profile.endGroup();
+    m_pMessageBar->SaveState(profileName);
 }
 
 // ---- Closing ----------------------------------------------------------------------------------

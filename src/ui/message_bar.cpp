@@ -4,9 +4,11 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFontMetrics>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QSettings>
 #include <QStringDecoder>
 #include <QTimer>
 
@@ -119,4 +121,83 @@ CMessageBar::CMessageBar(QWidget* parent) : QDockWidget(parent) {
     m_pView = new CTerminalView(&m_entries, this);
     m_pView->setMinimumSize(1, 1);
     setWidget(m_pView);
+}
+
+namespace {
+QString SizesGroup(const QString& profileName) {
+    return QStringLiteral("%1-SCBar-%2").arg(profileName).arg(CMessageBar::kBarId);
+}
+}  // namespace
+
+void CMessageBar::LoadState(const QString& profileName) {
+    QSettings profile;
+    profile.beginGroup(SizesGroup(profileName));
+    m_docked = QSize(profile.value(QStringLiteral("DockedWidth"), 0).toInt(),
+                     profile.value(QStringLiteral("DockedHeight"), 0).toInt());
+    if (m_docked.width() <= 0 && m_docked.height() <= 0) return;
+    m_bRestoring = true;
+    if (QWidget* frame = parentWidget()) frame->installEventFilter(this);
+}
+
+void CMessageBar::SaveState(const QString& profileName) {
+    auto* frame = qobject_cast<QMainWindow*>(parentWidget());
+    // A size still being restored is kept as loaded: the window never had room for it.
+    if (frame != nullptr && !m_bRestoring && isVisible() && !isFloating()) {
+        const Qt::DockWidgetArea area = frame->dockWidgetArea(this);
+        if (area == Qt::TopDockWidgetArea || area == Qt::BottomDockWidgetArea) {
+            m_docked.setHeight(height());
+        } else if (area != Qt::NoDockWidgetArea) {
+            m_docked.setWidth(width());
+        }
+    }
+    QSettings profile;
+    profile.beginGroup(SizesGroup(profileName));
+    if (m_docked.width() > 0) profile.setValue(QStringLiteral("DockedWidth"), m_docked.width());
+    if (m_docked.height() > 0) profile.setValue(QStringLiteral("DockedHeight"), m_docked.height());
+}
+
+int CMessageBar::WantedSize(Qt::Orientation* orientation) {
+    auto* frame = qobject_cast<QMainWindow*>(parentWidget());
+    if (frame == nullptr || isFloating()) return 0;
+    switch (frame->dockWidgetArea(this)) {
+        case Qt::TopDockWidgetArea:
+        case Qt::BottomDockWidgetArea:
+            *orientation = Qt::Vertical;
+            return m_docked.height();
+        case Qt::LeftDockWidgetArea:
+        case Qt::RightDockWidgetArea:
+            *orientation = Qt::Horizontal;
+            return m_docked.width();
+        default:
+            return 0;
+    }
+}
+
+bool CMessageBar::eventFilter(QObject* watched, QEvent* event) {
+    if (m_bRestoring && watched == parentWidget()) {
+        if (event->type() == QEvent::MouseButtonPress) {
+            m_bRestoring = false;  // the user drags a separator: the sizes are the user's now
+        } else if (event->type() == QEvent::Resize) {
+            Qt::Orientation orientation = Qt::Vertical;
+            const int wanted = WantedSize(&orientation);
+            // Asked before the frame lays out its new size, so the bar gets its share of it.
+            if (wanted > 0) {
+                static_cast<QMainWindow*>(parentWidget())
+                    ->resizeDocks({this}, {wanted}, orientation);
+            }
+        }
+    }
+    return QDockWidget::eventFilter(watched, event);
+}
+
+void CMessageBar::resizeEvent(QResizeEvent* event) {
+    QDockWidget::resizeEvent(event);
+    if (!m_bRestoring) return;
+    Qt::Orientation orientation = Qt::Vertical;
+    const int wanted = WantedSize(&orientation);
+    const int shown = orientation == Qt::Vertical ? height() : width();
+    if (wanted > 0 && shown == wanted) {
+        m_bRestoring = false;
+        parentWidget()->removeEventFilter(this);
+    }
 }

@@ -61,7 +61,23 @@ public:
     CMessageStore& Store() { return m_entries; }
     CTerminalView* View() { return m_pView; }
 
+    // The bar's own saved sizes under the profile name: its height docked at the top or bottom
+    // and its width docked at a side. Loaded before the main window's layout, while that window
+    // may not have its size yet: the bar then takes its saved size at each resize of the main
+    // window until it has it whole, or until the user takes the main window's bars in hand.
+    void LoadState(const QString& profileName);
+    void SaveState(const QString& profileName);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    // The saved size of the side the bar is docked at (0 when floating or nothing is saved).
+    int WantedSize(Qt::Orientation* orientation);
+
     CMessageStore m_entries;
     CTerminalView* m_pView;
+    QSize m_docked;             // width at a side, height at the top or bottom (0: none saved)
+    bool m_bRestoring = false;  // the saved size has not yet been shown whole
 };

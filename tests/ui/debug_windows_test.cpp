@@ -100,7 +100,7 @@ TEST(DebugWindows, ViewCommandsOpenAndCloseEachWindowInItsPlace) {
         const char* action;
         int index;
         const char* caption;
-        QRect geometry;  // empty: the area's own position
+        QRect geometry;  // empty: the default position, the cascade's
         QSize size;      // empty: the form's own size
     } rows[] = {
         {"actionSh2Slave", M::kSh2Slave, "SH2 - 1", QRect(0, 0, 460, 260), {}},
@@ -191,6 +191,62 @@ TEST(DebugWindows, ViewCommandsOpenAndCloseEachWindowInItsPlace) {
         Press(master->widget(), button);
     }
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+// Every window opens whole inside the MDI area, alone or with all the others open, and the
+// windows without a place of their own cascade down and to the right, wrapping back to the top
+// left before they would leave the area.
+TEST(DebugWindows, EveryWindowOpensWholeInsideTheArea) {
+    CUiScratch scratch;
+    CDebuggerApp app(Variant::V06);
+    ASSERT_TRUE(app.InitInstance());
+    CMainFrame& frame = *app.MainFrame();
+    M& manager = frame.DebugWndManager();
+    auto* mdi = frame.findChild<QMdiArea*>(QStringLiteral("MdiArea"));
+    // The size of the main window in which "CD Device" once ran past the area's edge.
+    frame.showNormal();
+    frame.setGeometry(0, 0, 1600, 1000);
+    ASSERT_TRUE(WaitFor([&] { return mdi->viewport()->width() > 1500; }));
+    const QRect area(QPoint(0, 0), mdi->viewport()->size());
+    auto inside = [&](int index) {
+        QMdiSubWindow* w = manager.Frame(index)->Window();
+        return w != nullptr && area.contains(w->geometry());
+    };
+    const struct {
+        const char* action;
+        int index;
+    } windows[] = {{"actionSh2Slave", M::kSh2Slave},
+                   {"actionMc68000", M::kMc68k},
+                   {"actionMemory", M::kMemory},
+                   {"actionScuDsp", M::kScuDsp},
+                   {"actionCdDevice", M::kCdBlock}};
+    for (const auto& w : windows) {
+        Trigger(frame, w.action);
+        EXPECT_TRUE(inside(w.index)) << w.action;
+        Trigger(frame, w.action);
+    }
+    for (const auto& w : windows) Trigger(frame, w.action);
+    for (int i = 0; i < M::kFrameCount; ++i) {
+        EXPECT_TRUE(inside(i)) << i << ": " << manager.Frame(i)->Window()->geometry().x() << ","
+                               << manager.Frame(i)->Window()->geometry().y();
+    }
+    // Opened again and again, "CD Device" steps down and to the right, then starts over.
+    QPoint last = manager.Frame(M::kCdBlock)->Window()->pos();
+    bool wrapped = false;
+    for (int round = 0; round < 40; ++round) {
+        Trigger(frame, "actionCdDevice");
+        Trigger(frame, "actionCdDevice");
+        ASSERT_TRUE(inside(M::kCdBlock)) << round;
+        const QPoint at = manager.Frame(M::kCdBlock)->Window()->pos();
+        if (at == QPoint(0, 0)) {
+            wrapped = true;
+        } else {
+            const QPoint step = at - last;
+            EXPECT_TRUE(step.x() > 0 && step.x() == step.y()) << step.x() << "," << step.y();
+        }
+        last = at;
+    }
+    EXPECT_TRUE(wrapped);
 }
 
 TEST(DebugWindows, EarlierProgramOpensItsWholeWindowSetAtStartUp) {

@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QStatusBar>
 #include <QToolBar>
@@ -250,4 +251,30 @@ TEST(FrontEndStart, SavedLayoutIsAppliedOnlyWhenItsBarsExist) {
     EXPECT_FALSE(app.MainFrame()->VerifyBarState(QStringLiteral("BarState")));
     EXPECT_EQ(app.MainFrame()->dockWidgetArea(app.MainFrame()->MessageBar()),
               Qt::BottomDockWidgetArea);
+}
+
+// The bar's height as the user left it comes back with the maximised window at the next start.
+TEST(FrontEndStart, MessageBarKeepsItsSavedHeight) {
+    CUiScratch scratch;
+    int saved = 0;
+    {
+        CDebuggerApp app(Variant::V06);
+        ASSERT_TRUE(app.InitInstance());
+        CMainFrame& frame = *app.MainFrame();
+        ASSERT_TRUE(WaitFor([&] {
+            return frame.MessageBar()->isVisible() &&
+                   frame.frameGeometry().size() == frame.screen()->availableGeometry().size();
+        }));
+        const int wanted = frame.height() / 2;  // more than the unmaximised window has room for
+        frame.resizeDocks({frame.MessageBar()}, {wanted}, Qt::Vertical);
+        ASSERT_TRUE(WaitFor([&] { return frame.MessageBar()->height() > wanted - 40; }))
+            << frame.height() << " " << frame.MessageBar()->height();
+        saved = frame.MessageBar()->height();
+        frame.close();
+    }
+    CDebuggerApp app(Variant::V06);
+    ASSERT_TRUE(app.InitInstance());
+    CMessageBar* bar = app.MainFrame()->MessageBar();
+    EXPECT_TRUE(WaitFor([&] { return bar->isVisible() && bar->height() == saved; }))
+        << "saved " << saved << ", shown " << bar->height();
 }
