@@ -9,6 +9,8 @@ test_packages=(
     libgtest-dev libgmock-dev libbenchmark-dev libpng-dev zlib1g-dev
     binutils-sh-elf binutils-m68k-linux-gnu
     xvfb xauth
+    # the fixed-pitch families the form and screenshot tests run under
+    fonts-noto-mono fonts-dejavu-core fonts-liberation fonts-freefont-ttf
 )
 case "${1:-all}" in
     all) packages=("${program_packages[@]}" "${test_packages[@]}") ;;

@@ -298,15 +298,19 @@ void CBreakPointDlg::OnDel() {
 
 namespace {
 
-// The room a dump takes in its edit: its longest line and all its lines, with the edit's frame
-// and margins, so that it shows whole with no scroll bar.
-QSize DumpSize(const QPlainTextEdit& edit) {
+// The memory form's template, in dialog units, and where the dump stands in it.
+constexpr QSize kMemoryTemplate(328, 281);
+constexpr int kDumpLeft = 4, kDumpTop = 25;
+
+// The room a dump takes in its edit, drawn in font: its longest line and all its lines, with the
+// edit's frame and margins, so that it shows whole with no scroll bar.
+QSize DumpSize(const QPlainTextEdit& edit, const QFont& font) {
     const uint8_t zeros[debug_text::kDumpBytes] = {};
     const QString dump = QString::fromLatin1(debug_text::MemoryDump(0, zeros));
     const QStringList lines = dump.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     qreal width = 0, height = 0;
     for (const QString& text : lines) {  // laid out as the edit lays out its lines
-        QTextLayout layout(text, edit.font());
+        QTextLayout layout(text, font);
         layout.beginLayout();
         const QTextLine line = layout.createLine();
         layout.endLayout();
@@ -319,10 +323,64 @@ QSize DumpSize(const QPlainTextEdit& edit) {
                  int(height) + margins + 2);
 }
 
+// The smallest pixel size the dump is drawn in; below it the edit scrolls instead.
+constexpr int kMinDumpPixels = 6;
+
+// The largest pixel size from `from` down to `to` at which a dump in font fits room; 0 when none.
+int FitPixels(const QPlainTextEdit& edit, QFont font, QSize room, int from, int to) {
+    for (int pixels = from; pixels >= to; --pixels) {
+        font.setPixelSize(pixels);
+        const QSize need = DumpSize(edit, font);
+        if (need.width() <= room.width() && need.height() <= room.height()) return pixels;
+    }
+    return 0;
+}
+
+// Whether font has every character a dump shows, each as wide as the others.
+bool DrawsDumpInColumns(const QFont& font) {
+    const QFontMetricsF metrics(font);
+    const qreal advance = metrics.horizontalAdvance(QLatin1Char('0'));
+    for (char c = 0x20; c < 0x7F; ++c) {
+        const QChar ch = QLatin1Char(c);
+        if (!metrics.inFont(ch) || metrics.horizontalAdvance(ch) != advance) return false;
+    }
+    return true;
+}
+
+// The dump's font: the desktop's fixed-pitch family at the largest pixel size at which the
+// columns fit the room's width, if its 32 lines fit there too. Families differ most in their
+// line spacing: where the desktop's lines are too tall for that size, another fixed-pitch family
+// whose lines fit at a larger size (up to that one) is taken, else the desktop's own, smaller.
+QFont DumpFont(const QPlainTextEdit& edit, QSize room) {
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    // No line is lower than its font's pixel size: no larger size fits 32 of them.
+    const int most = std::max(kMinDumpPixels, room.height() / 32);
+    const QSize width(room.width(), QWIDGETSIZE_MAX);
+    const int wide = std::max(kMinDumpPixels, FitPixels(edit, font, width, most, kMinDumpPixels));
+    int best = FitPixels(edit, font, room, wide, kMinDumpPixels);
+    for (const QString& family : QFontDatabase::families(QFontDatabase::Latin)) {
+        if (best >= wide) break;
+        if (!QFontDatabase::isFixedPitch(family) || !QFontDatabase::isSmoothlyScalable(family) ||
+            QFontDatabase::isPrivateFamily(family)) {
+            continue;
+        }
+        const QFont other(family);
+        if (!DrawsDumpInColumns(other)) continue;
+        const int above = std::max(best + 1, kMinDumpPixels);
+        if (const int pixels = FitPixels(edit, other, room, wide, above)) {
+            best = pixels;
+            font = other;
+        }
+    }
+    font.setPixelSize(std::max(best, kMinDumpPixels));
+    return font;
+}
+
 }  // namespace
 
 QWidget* CMemoryView::CreateView() {
-    QWidget* form = NewForm("CMemoryView", QSize(328, 281), ui::FormFont(kFixedWindowPoints));
+    QWidget* form = NewForm("CMemoryView", kMemoryTemplate, ui::FormFont(kFixedWindowPoints));
+    m_pForm = form;
     const ui::DialogUnits Dlu(form);
     m_comboRegion = new QComboBox(form);
     m_comboRegion->setObjectName(QStringLiteral("comboRegion"));
@@ -335,24 +393,36 @@ QWidget* CMemoryView::CreateView() {
     m_dump->setObjectName(QStringLiteral("editDump"));
     m_dump->setReadOnly(true);
     m_dump->setLineWrapMode(QPlainTextEdit::NoWrap);
-    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    fixed.setPixelSize(10);
-    m_dump->setFont(fixed);
     m_dump->document()->setDocumentMargin(2);
-    // The dump is as large as its 32 lines and two columns need, where the template puts it, and
-    // the spin stands right of it; the form needs no more, so it fits the window.
-    const QRect dumpAt(Dlu(4, 25, 0, 0).topLeft(), DumpSize(*m_dump));
-    m_dump->setGeometry(dumpAt);
-    auto* spin = new CSpinControl(form, [this](int proposed) { OnDeltaposSpin(proposed); });
-    spin->setGeometry(dumpAt.right() + 1 + Dlu.X(1), dumpAt.y(), Dlu.X(10), dumpAt.height());
-    form->setMinimumSize(spin->geometry().right() + 1, dumpAt.bottom() + 1 + Dlu.Y(4));
+    m_spin = new CSpinControl(form, [this](int proposed) { OnDeltaposSpin(proposed); });
+    LayOutDump(Dlu.Size(kMemoryTemplate.width(), kMemoryTemplate.height()));
     QObject::connect(update, &QPushButton::clicked, form, [this] { OnUpdateClicked(); });
-    m_pForm = form;
     return form;
+}
+
+void CMemoryView::LayOutDump(QSize form) {
+    if (m_dump.isNull() || m_spin.isNull()) return;
+    const ui::DialogUnits Dlu(m_pForm.data());
+    // The dump stands where the template puts it, with the spin right of it and the template's
+    // margin below; its font is fitted to what is left of the form.
+    const QPoint at = Dlu(kDumpLeft, kDumpTop, 0, 0).topLeft();
+    const int spin = Dlu.X(1) + Dlu.X(10);
+    const QSize room(form.width() - at.x() - spin, form.height() - at.y() - Dlu.Y(4));
+    m_dump->setFont(DumpFont(*m_dump, room));
+    const QRect dumpAt(at, DumpSize(*m_dump, m_dump->font()).boundedTo(room));
+    m_dump->setGeometry(dumpAt);
+    m_spin->setGeometry(dumpAt.right() + 1 + Dlu.X(1), dumpAt.y(), Dlu.X(10), dumpAt.height());
+    m_pForm->setMinimumSize(m_spin->geometry().right() + 1, dumpAt.bottom() + 1 + Dlu.Y(4));
 }
 
 void CMemoryView::OnInitialUpdate() {
     if (m_comboRegion.isNull()) return;
+    // The window's client area may be smaller than the template: the dump fits what shows.
+    if (QWidget* window = m_pForm->parentWidget()) {
+        const ui::DialogUnits Dlu(m_pForm.data());
+        const QSize form = Dlu.Size(kMemoryTemplate.width(), kMemoryTemplate.height());
+        LayOutDump(form.boundedTo(window->contentsRect().size()));
+    }
     const QSignalBlocker quiet(m_comboRegion.data());
     for (int row = 0; row < int(std::size(memory_view_regions)); ++row) {
         if (m_variant == Variant::V03 && row == kCdRomRow) continue;

@@ -87,10 +87,14 @@ public:
     void Poll();
 
 private:
+    // Places the dump and the spin in a form of that size, the dump's font fitted to its room.
+    void LayOutDump(QSize form);
+
     const Variant m_variant;
     QPointer<QComboBox> m_comboRegion;
     QPointer<QLineEdit> m_address;
     QPointer<QPlainTextEdit> m_dump;
+    QPointer<QWidget> m_spin;
     CSaturn* m_pAsked = nullptr;  // the machine a dump was asked of
 };
 

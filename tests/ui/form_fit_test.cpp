@@ -5,6 +5,8 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -12,6 +14,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTextBlock>
 #include <QTabWidget>
 #include <map>
 
@@ -212,7 +215,8 @@ TEST(FormFit, EveryFormShowsItsTextsWhole) {
     EXPECT_TRUE(faults.isEmpty()) << Lines(faults);
 }
 
-// The memory window at its frame's size shows the whole dump, in both programs.
+// The memory window at its frame's size shows the whole dump, in both programs, in a font as
+// large as the window allows.
 TEST(FormFit, MemoryDumpShowsWholeInItsWindow) {
     for (Variant variant : {Variant::V06, Variant::V03}) {
         CIdleProgram program(variant);
@@ -232,8 +236,20 @@ TEST(FormFit, MemoryDumpShowsWholeInItsWindow) {
             WaitFor([&] { return dump->toPlainText().startsWith(QStringLiteral("00000000: ")); }));
         WaitFor([] { return false; }, 50);  // the scroll bars follow the text
         const QStringList faults = DumpCut(window);
-        EXPECT_TRUE(faults.isEmpty())
-            << (variant == Variant::V06 ? "v0.6: " : "v0.3: ") << Lines(faults);
+        const char* name = variant == Variant::V06 ? "v0.6: " : "v0.3: ";
+        EXPECT_TRUE(faults.isEmpty()) << name << Lines(faults);
+        // And as legible as the window's width allows, whatever family's line spacing: one pixel
+        // more and the columns, with the spin beside them, would run out of the window.
+        const QString line = dump->document()->firstBlock().text();
+        QFont larger = dump->font();
+        larger.setPixelSize(larger.pixelSize() + 1);
+        const qreal grow = QFontMetricsF(larger).horizontalAdvance(line) -
+                           QFontMetricsF(dump->font()).horizontalAdvance(line);
+        auto* spin = window->findChild<QWidget*>(QStringLiteral("spinMemory"));
+        const int right = spin->mapTo(window, QPoint(spin->width(), 0)).x();
+        EXPECT_GT(right + grow, window->contentsRect().right() + 1)
+            << name << QFontInfo(dump->font()).family().toStdString() << " at "
+            << dump->font().pixelSize() << " px leaves room";
         frame.OnPowerOff();
     }
 }
