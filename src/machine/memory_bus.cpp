@@ -285,6 +285,16 @@ const Decode* FindRow(uint32_t address) {
     return &RowOf(address & (kBusWindowSize - 1));
 }
 
+// The writable memory's row of address, with the address's offset in it and the bytes of it its
+// chip maps now; null for any other row.
+const Decode* MemoryRow(CMemoryBus& bus, uint32_t address, uint32_t& offset, uint32_t& mapped) {
+    const Decode* row = FindRow(address);
+    if (row == nullptr || row->area.kind != BusAreaKind::kRam) return nullptr;
+    mapped = row->mappedSize != nullptr ? row->mappedSize(bus) : row->area.size;
+    offset = (address & (kBusWindowSize - 1)) - row->area.first;
+    return row;
+}
+
 }  // namespace
 
 const BusArea* bus_find_area(uint32_t address) {
@@ -293,12 +303,18 @@ const BusArea* bus_find_area(uint32_t address) {
 }
 
 const BusArea* bus_find_memory_area(CMemoryBus& bus, uint32_t address, uint32_t* room) {
-    const Decode* row = FindRow(address);
-    if (row == nullptr || row->area.kind != BusAreaKind::kRam) return nullptr;
-    const uint32_t size = row->mappedSize != nullptr ? row->mappedSize(bus) : row->area.size;
-    const uint32_t offset = (address & (kBusWindowSize - 1)) - row->area.first;
-    if (offset >= size) return nullptr;
-    if (room != nullptr) *room = size - offset;
+    uint32_t offset = 0, mapped = 0;
+    const Decode* row = MemoryRow(bus, address, offset, mapped);
+    if (row == nullptr || offset >= mapped) return nullptr;
+    if (room != nullptr) *room = mapped - offset;
+    return &row->area;
+}
+
+const BusArea* bus_find_unmapped_memory(CMemoryBus& bus, uint32_t address, uint32_t* mapped) {
+    uint32_t offset = 0, size = 0;
+    const Decode* row = MemoryRow(bus, address, offset, size);
+    if (row == nullptr || offset < size || offset >= row->area.size) return nullptr;
+    if (mapped != nullptr) *mapped = size;
     return &row->area;
 }
 

@@ -97,6 +97,9 @@ inline void bus_write(CMemoryBus& bus, uint32_t address, uint32_t value, AccessS
 // RAM what its current mode maps, in mode 0 the bytes whose mirror 0x800 on stays in the
 // block). room is what is left of that memory from address on.
 const BusArea* bus_find_memory_area(CMemoryBus& bus, uint32_t address, uint32_t* room);
+// The memory whose block holds address where its chip maps none of it now (colour RAM past what
+// its current mode maps), or null. mapped is what the chip maps from the block's start.
+const BusArea* bus_find_unmapped_memory(CMemoryBus& bus, uint32_t address, uint32_t* mapped);
 
 void bus_store_bios_byte(CMemoryBus& bus, uint32_t offset, uint8_t value);
 // The on-chip register block's own store (the serial status at 0xFE04 reads 0x84).

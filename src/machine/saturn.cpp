@@ -255,6 +255,26 @@ bool CSaturn::ParkLoop(std::unique_lock<std::mutex>& park) {
     });
 }
 
+const BusArea* CSaturn::LoadArea(uint32_t address, const std::string& path, uint32_t& room) {
+    const BusArea* area = bus_find_memory_area(*m_pBus, address, &room);
+    if (area != nullptr) return area;
+    uint32_t mapped = 0;
+    // Colour RAM is the memory whose chip maps less of it in some modes.
+    if (const BusArea* block = bus_find_unmapped_memory(*m_pBus, address, &mapped)) {
+        LogPrintf(
+            "Cannot load \"%s\": %08X is in %s, but its current mode maps only %u bytes from "
+            "%08X; nothing was written\r\n",
+            path.c_str(), address, block->name, mapped,
+            (address & ~(kBusWindowSize - 1)) + block->first);
+    } else {
+        LogPrintf(
+            "Cannot load \"%s\": %08X is in no memory (the BIOS, the A-bus, a chip's "
+            "registers or a hole); nothing was written\r\n",
+            path.c_str(), address);
+    }
+    return nullptr;
+}
+
 int CSaturn::LoadFileToMemory(uint32_t address, const std::string& path, bool setAsPC) {
     if (path.empty() || !IsPoweredOn()) return 0;
     // Only a regular file, never waited on.
@@ -264,15 +284,11 @@ int CSaturn::LoadFileToMemory(uint32_t address, const std::string& path, bool se
         return 0;
     }
     // A load stays inside the memory that holds its start: it never reaches a chip's registers
-    // or a second area, and is refused whole before anything is written.
+    // or a second area, and is refused whole, with one line, before anything is written.
     uint32_t room = 0;
-    const BusArea* area = bus_find_memory_area(*m_pBus, address, &room);
+    const BusArea* area = LoadArea(address, path, room);
     if (area == nullptr) {
         std::fclose(f);
-        LogPrintf(
-            "Cannot load \"%s\": %08X is in no memory (the BIOS, the A-bus, a chip's "
-            "registers or a hole); nothing was written\r\n",
-            path.c_str(), address);
         return 0;
     }
     const int64_t size = platform::FileSize(f);
@@ -298,23 +314,24 @@ int CSaturn::LoadFileToMemory(uint32_t address, const std::string& path, bool se
         return true;
     };
     if (tooLong()) return 0;
-    LogPrintf("File: [%s]\r\n", path.c_str());
     const bool wasPaused = m_bPaused.load() != 0;
     m_bPaused.store(1);
     std::unique_lock<std::mutex> park;
     const bool parked = ParkLoop(park);
     if (!parked) {
-        LogPrintf("Load To Memory: the emulation did not pause within %u ms; nothing was written\r\n",
-                  m_nParkTimeoutMs);
-    } else if (bus_find_memory_area(*m_pBus, address, &room) == nullptr) {
-        room = 0;
+        LogPrintf(
+            "Cannot load \"%s\": the emulation did not pause within %u ms; nothing was "
+            "written\r\n",
+            path.c_str(), m_nParkTimeoutMs);
     }
-    // The room again, parked: the guest may have changed the colour RAM mode meanwhile.
-    if (!parked || tooLong()) {
+    // The start and the room again, parked: the guest may have changed the colour RAM mode
+    // meanwhile. "File:" is logged only for a load that goes ahead.
+    if (!parked || LoadArea(address, path, room) == nullptr || tooLong()) {
         if (park.owns_lock()) park.unlock();
         if (!wasPaused) Go();
         return 0;
     }
+    LogPrintf("File: [%s]\r\n", path.c_str());
     {
         // The paused loop serves the memory window's reads; none may meet the writes.
         std::lock_guard<std::mutex> reads(m_memoryReadLock);

@@ -29,6 +29,7 @@ class CSmpc;
 class CVdp1;
 class CVdp2;
 class CVideoTiming;
+struct BusArea;
 
 class CSaturn {
 public:
@@ -80,11 +81,12 @@ public:
     // address on, with the loop parked in its paused wait, then with setAsPC starts the master
     // there (the machine stays paused) and resets the slave; else a machine that ran runs on.
     // The bytes must fit in the memory area that holds address (bus_find_memory_area): a start
-    // in no memory, or a file longer than the room left there (taken again once the loop is
-    // parked, as colour RAM's room follows its mode), is refused with one log line before
-    // anything is written. Returns 1 when the file was written, 0 when the path is empty,
-    // the file cannot be opened or read or is no regular file, it was refused, or the loop did
-    // not park within m_nParkTimeoutMs.
+    // in no memory or past what colour RAM's mode maps, or a file longer than the room left
+    // there (both taken again once the loop is parked, as colour RAM follows its mode), is
+    // refused with one log line before anything is written, as is a loop that does not park
+    // within m_nParkTimeoutMs; "File: [%s]" is logged only for a load that goes ahead. Returns
+    // 1 when the file was written, 0 when the path is empty, the file cannot be opened or read
+    // or is no regular file, or it was refused.
     int LoadFileToMemory(uint32_t address, const std::string& path, bool setAsPC);
 
     // The breakpoints the loop tests. The loop takes a replaced list between iterations.
@@ -182,6 +184,9 @@ private:
     void SetParked(bool parked);
     void OnLoopEnded();
     bool ParkLoop(std::unique_lock<std::mutex>& park);
+    // The memory that holds a load's start and its room from there; null, with the refusal's
+    // log line, when there is none.
+    const BusArea* LoadArea(uint32_t address, const std::string& path, uint32_t& room);
     void ServeMemoryRead();
     // Wakes the paused wait after a store to m_bContinue, m_bStopRequest or
     // m_bMemoryReadRequested: the wait tests them under m_wakeLock, so none is missed.

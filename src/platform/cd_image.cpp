@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <initializer_list>
@@ -123,23 +124,26 @@ bool SplitSpans(const std::string& line, std::vector<WordSpan>& spans) {
     return true;
 }
 
-bool SplitWords(const std::string& line, std::vector<std::string>& words) {
-    std::vector<WordSpan> spans;
-    if (!SplitSpans(line, spans)) return false;
-    words.clear();
-    for (const WordSpan& w : spans) words.push_back(line.substr(w.begin, w.end - w.begin));
-    return true;
-}
-
 bool IsOneOf(const std::string& word, std::initializer_list<const char*> names) {
     return std::any_of(names.begin(), names.end(), [&](const char* n) { return word == n; });
 }
 
-// Command words and their keywords (file types, track modes, flags) made upper case, as libcue
-// reads only them; file names, titles, comments and quoted text stay as written.
-std::string UpperCueKeywords(const std::string& text) {
+// A comment line: REM as its first word, whatever follows (an open quote too).
+bool IsRemLine(const std::string& line) {
+    const size_t at = line.find_first_not_of(" \t");
+    if (at == std::string::npos || line.size() - at < 3 || Upper(line.substr(at, 3)) != "REM") {
+        return false;
+    }
+    return at + 3 == line.size() || line[at + 3] == ' ' || line[at + 3] == '\t';
+}
+
+// The copy of a checked sheet that libcue parses: command words and their keywords (file types,
+// track modes, flags) made upper case, as libcue reads only them, while file names, titles and
+// quoted text stay as written; comment lines left empty, as libcue reads some words after REM as
+// commands of its own; and a line end after the last line, which its grammar needs.
+std::string LibcueText(const std::string& text) {
     std::string out;
-    out.reserve(text.size());
+    out.reserve(text.size() + 1);
     std::vector<WordSpan> spans;
     size_t start = 0;
     while (start < text.size()) {
@@ -156,9 +160,11 @@ std::string UpperCueKeywords(const std::string& text) {
             const WordSpan& w = spans[i];
             return w.quoted ? std::string() : Upper(line.substr(w.begin, w.end - w.begin));
         };
-        if (SplitSpans(line, spans) && !spans.empty() &&
-            IsOneOf(word(0), {"FILE", "TRACK", "INDEX", "PREGAP", "POSTGAP", "REM", "CATALOG",
-                              "FLAGS", "ISRC", "PERFORMER", "TITLE", "SONGWRITER", "CDTEXTFILE"})) {
+        if (IsRemLine(line)) {
+            line.clear();
+        } else if (SplitSpans(line, spans) && !spans.empty() &&
+                   IsOneOf(word(0), {"FILE", "TRACK", "INDEX", "PREGAP", "POSTGAP", "CATALOG",
+                                     "FLAGS", "ISRC", "PERFORMER", "TITLE", "SONGWRITER"})) {
             const std::string cmd = word(0);
             upper(spans[0]);
             if (cmd == "FILE" && spans.size() == 3 &&
@@ -175,7 +181,7 @@ std::string UpperCueKeywords(const std::string& text) {
             }
         }
         out += line;
-        if (end < text.size()) out += '\n';
+        out += '\n';
     }
     return out;
 }
@@ -216,11 +222,12 @@ struct CueDeleter {
 std::string CheckCueSheet(const std::string& text, const std::string& dir, CueSheetFacts* facts) {
     if (text.size() > kMaxCueBytes) return "the CUE sheet is larger than 64 KB";
     CueSheetFacts found;
+    std::vector<WordSpan> spans;
     std::vector<std::string> w;
     unsigned lastTrack = 0;
     bool inTrack = false, haveIndex1 = false, fileHasTrack = true;
     size_t lineNo = 0, start = 0;
-    auto fail = [&](const char* what) {
+    auto fail = [&](const std::string& what) {
         return "line " + std::to_string(lineNo) + " of the CUE sheet: " + what;
     };
     while (start <= text.size()) {
@@ -234,12 +241,31 @@ std::string CheckCueSheet(const std::string& text, const std::string& dir, CueSh
         for (char c : line) {
             if (static_cast<unsigned char>(c) < 0x20 && c != '\t') return fail("control character");
         }
-        if (!SplitWords(line, w)) return fail("unclosed quote");
-        if (w.empty()) continue;
+        if (IsRemLine(line)) continue;  // libcue gets it empty
+        if (!SplitSpans(line, spans)) return fail("unclosed quote");
+        if (spans.empty()) continue;
+        w.clear();
+        for (const WordSpan& span : spans) {
+            if (span.quoted && span.end + 1 < line.size() && line[span.end + 1] != ' ' &&
+                line[span.end + 1] != '\t') {
+                return fail("no blank after a closing quote");
+            }
+            w.push_back(line.substr(span.begin, span.end - span.begin));
+        }
+        if (spans[0].quoted) return fail("quoted command word");
+        // libcue takes keywords, numbers and times only unquoted: every word of these lines and
+        // a FILE's type.
+        auto quotedFrom = [&](size_t first) {
+            return std::any_of(spans.begin() + long(std::min(first, spans.size())), spans.end(),
+                               [](const WordSpan& span) { return span.quoted; });
+        };
         const std::string cmd = Upper(w[0]);
         const size_t n = w.size();
         unsigned v = 0;
-        if (cmd == "REM") continue;
+        const bool keywordsOnly = IsOneOf(cmd, {"TRACK", "INDEX", "PREGAP", "POSTGAP", "FLAGS"});
+        if ((keywordsOnly && quotedFrom(1)) || (cmd == "FILE" && quotedFrom(2))) {
+            return fail("quoted keyword, number or time");
+        }
         if (cmd == "FILE") {
             if (n != 3) return fail("FILE needs a name and a type");
             const std::string type = Upper(w[2]);
@@ -249,7 +275,12 @@ std::string CheckCueSheet(const std::string& text, const std::string& dir, CueSh
             if (!fileHasTrack) return fail("FILE without a track");
             std::filesystem::path p(w[1]);
             if (p.is_relative()) p = std::filesystem::path(dir) / p;
-            if (!IsRegularFile(p.string())) return fail("FILE names no readable regular file");
+            const int fd = OpenRegularDescriptor(p.string(), false, nullptr);
+            if (fd < 0) {
+                const char* why = errno == ENODEV ? "not a regular file" : std::strerror(errno);
+                return fail("FILE names no readable regular file \"" + w[1] + "\": " + why);
+            }
+            ::close(fd);
             found.files.push_back(CueSheetFacts::File{w[1], p.string(), type == "MOTOROLA"});
             fileHasTrack = false;
             inTrack = false;
@@ -287,6 +318,9 @@ std::string CheckCueSheet(const std::string& text, const std::string& dir, CueSh
         } else if (cmd == "CATALOG" || cmd == "ISRC" || cmd == "TITLE" || cmd == "PERFORMER" ||
                    cmd == "SONGWRITER") {
             if (n != 2 || w[1].size() > 80) return fail("bad text field");
+            // The disc's catalogue number heads the sheet; a recording code belongs to a track.
+            if (cmd == "CATALOG" && lastTrack != 0) return fail("CATALOG after the first track");
+            if (cmd == "ISRC" && lastTrack == 0) return fail("ISRC before the first track");
         } else {
             return fail("unknown command");
         }
@@ -460,10 +494,12 @@ std::unique_ptr<CCdImageDrive> CCdImageDrive::Open(const std::string& path, std:
     } else if (ext == ".CUE") {
         std::string text;
         if (!ReadSmallFile(p.string(), kMaxCueBytes, text, error)) return nullptr;
-        text = UpperCueKeywords(NormaliseCueText(text));
+        text = NormaliseCueText(text);
         CueSheetFacts facts;
         error = CheckCueSheet(text, p.parent_path().string(), &facts);
         if (!error.empty()) return nullptr;
+        // The check refuses what libcue's grammar would: a sheet that passed it parses cleanly.
+        text = LibcueText(text);
         std::unique_ptr<Cd, CueDeleter> cd;
         {
             std::lock_guard<std::mutex> lock(g_cueParserLock);

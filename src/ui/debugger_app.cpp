@@ -17,6 +17,7 @@ void CDebuggerApp::SetProfileNames() {
 }
 
 bool CDebuggerApp::InitInstance() {
+    m_bExitDue = true;
     SetProfileNames();
     ui::InstallMessageBoxHandler();
     m_pMainFrame = std::make_unique<CMainFrame>(m_variant);
@@ -30,6 +31,8 @@ bool CDebuggerApp::InitInstance() {
 }
 
 void CDebuggerApp::ExitInstance() {
+    if (!m_bExitDue) return;  // once, though the run and the destructor both ask
+    m_bExitDue = false;
     m_pMainFrame.reset();  // powers off what is still on
     // A drive thread that Power Off left inside a drive call may still log or show a box.
     CCdDrive::WaitForLeftThreads();

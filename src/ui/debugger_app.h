@@ -15,6 +15,8 @@ public:
     // Sets the profile names, builds the main window and shows it maximised; false when the
     // window cannot be built. Needs a QApplication.
     bool InitInstance();
+    // Closes the main window, waits for drive threads left running and removes the message-box
+    // handler: once after each InitInstance, the later calls (the destructor's) do nothing.
     void ExitInstance();
     CMainFrame* MainFrame() const { return m_pMainFrame.get(); }
 
@@ -24,6 +26,7 @@ public:
 private:
     Variant m_variant;
     std::unique_ptr<CMainFrame> m_pMainFrame;
+    bool m_bExitDue = false;  // InitInstance ran and ExitInstance has not since
 };
 
 // The whole program: application object, start-up, message loop.

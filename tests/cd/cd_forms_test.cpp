@@ -1,7 +1,8 @@
 // One disc written in the forms users' dumps come in (track modes, several files, pregaps and
-// gaps, a sheet from another editor, command words in lower case): each reads, through the CD
-// block's registers, the same TOC and the same sector bytes as the disc written plainly, one BIN
-// of MODE1/2352 and AUDIO tracks.
+// gaps, a sheet from another editor, command words in lower case, a ripping tool's comments):
+// each opens without a word from libcue and reads, through the CD block's registers, the same
+// TOC and the same sector bytes as the disc written plainly, one BIN of MODE1/2352 and AUDIO
+// tracks.
 #include <algorithm>
 #include <cstring>
 
@@ -161,6 +162,17 @@ std::vector<Form> Forms() {
          "    flags dcp\n    index 01 00:00:00\nFile audio Binary\n  Track 02 Audio\n"
          "    isrc ABCDE1234567\n    songwriter \"someone\"\n    pregap 00:00:02\n"
          "    index 01 00:00:00\n  track 03 audio\n    postgap 00:00:00\n    index 01 00:00:06\n"},
+        {"comments and disc fields as ripping tools write them, no line end after the last line",
+         dataAudio,
+         {{"Game (Disc 1).bin", plainBin}},
+         "ripped.cue",
+         "REM GENRE Video Game\nREM DATE\nREM COMMENT \"ExactAudioCopy v1.0b3\n"
+         "CATALOG 0000000000000\nPERFORMER \"Sega\"\nTITLE \"Game\"\n"
+         "FILE \"Game (Disc 1).bin\" BINARY\nREM FILE TRACK INDEX\n  TRACK 01 MODE1/2352\n"
+         "    TITLE Data\n    INDEX 01 00:00:00\n"
+         "  TRACK 02 AUDIO\n    ISRC ABCDE1234567\n    PERFORMER \"Someone\"\n"
+         "    INDEX 01 00:00:20\n  TRACK 03 AUDIO\n    REM REPLAYGAIN_TRACK_GAIN\n"
+         "    INDEX 01 00:00:26"},
         {"PREGAP and POSTGAP outside the file",
          {{false, 0, 20}, {true, 5, 6}, {true, 0, 4}},
          {{"gaps.bin", Join(Sectors("MODE1/2352", 0, 20), Sectors("AUDIO", 25, 10))}},
@@ -204,6 +216,12 @@ TEST_F(CdFormsTest, EveryFormReadsAsItsPlainBin) {
         WritePlain(dir, form.disc);
         for (const auto& [name, bytes] : form.files) dir.Write(name, bytes);
         WriteText(dir, form.sheetName, form.sheet);
+        // libcue parses the sheet without a word on stderr.
+        testing::internal::CaptureStderr();
+        std::string error;
+        EXPECT_TRUE(platform::CCdImageDrive::Open(dir.File(form.sheetName), error))
+            << form.what << ": " << error;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << form.what;
         const Words plain = ReadDisc("plain.cue");
         const Words read = ReadDisc(form.sheetName);
         ASSERT_EQ(read.size(), plain.size()) << form.what;

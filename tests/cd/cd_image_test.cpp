@@ -49,9 +49,13 @@ TEST(CdImage, RefusedImagesGiveAReason) {
         {"empty.iso", "", "no whole sector"},
         {"lone.bin", "", "no CUE sheet beside"},
         {"unknown.cue", TestDisc::Cue() + "BOGUS 1\n", "unknown command"},
-        {"nofile.cue", TestDisc::Cue("gone.bin"), "no readable regular file"},
-        {"fifo.cue", TestDisc::Cue("pipe.bin"), "no readable regular file"},
-        {"dirfile.cue", TestDisc::Cue("folder.cue"), "no readable regular file"},
+        {"nofile.cue", TestDisc::Cue("gone.bin"),
+         "line 1 of the CUE sheet: FILE names no readable regular file \"gone.bin\": "
+         "No such file or directory"},
+        {"fifo.cue", TestDisc::Cue("pipe.bin"),
+         "FILE names no readable regular file \"pipe.bin\": not a regular file"},
+        {"dirfile.cue", TestDisc::Cue("folder.cue"),
+         "FILE names no readable regular file \"folder.cue\": Is a directory"},
         {"order.cue", "FILE \"disc.bin\" BINARY\nTRACK 02 AUDIO\nINDEX 01 00:00:00\n",
          "in order"},
         {"noindex.cue", "FILE \"disc.bin\" BINARY\nTRACK 01 MODE1/2352\n", "INDEX 01"},
@@ -72,6 +76,22 @@ TEST(CdImage, RefusedImagesGiveAReason) {
          "TRACK 02 AUDIO\nINDEX 01 00:00:05\n", "track positions are malformed"},
         {"gap.cue", "FILE disc.bin BINARY\nTRACK 01 MODE1/2352\nPREGAP 00:00\nINDEX 01 00:00:00\n",
          "line 3 of the CUE sheet: bad gap"},
+        // What libcue's grammar refuses (with a line on stderr) is refused before it.
+        {"catalog.cue", TestDisc::Cue() + "CATALOG 0000000000000\n",
+         "line 6 of the CUE sheet: CATALOG after the first track"},
+        {"isrc.cue", "ISRC ABCDE1234567\n" + TestDisc::Cue(),
+         "line 1 of the CUE sheet: ISRC before the first track"},
+        {"quotedcommand.cue", "\"FILE\" disc.bin BINARY\n",
+         "line 1 of the CUE sheet: quoted command"},
+        {"quotedrem.cue", "\"REM\" a note\n" + TestDisc::Cue(),
+         "line 1 of the CUE sheet: quoted command"},
+        {"quotedmode.cue", "FILE disc.bin BINARY\nTRACK 01 \"MODE1/2352\"\nINDEX 01 00:00:00\n",
+         "line 2 of the CUE sheet: quoted keyword, number or time"},
+        {"quotedtype.cue", "FILE disc.bin \"BINARY\"\n", "line 1 of the CUE sheet: quoted keyword"},
+        {"quotedtime.cue", "FILE disc.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 \"00:00:00\"\n",
+         "line 3 of the CUE sheet: quoted keyword"},
+        {"glued.cue", "FILE \"disc.bin\"BINARY\n",
+         "line 1 of the CUE sheet: no blank after a closing"},
     };
     for (const auto& r : rows) {
         if (!r.cue.empty()) WriteText(dir, r.name, r.cue);
@@ -204,16 +224,22 @@ TEST(CdImage, FuzzedSheetsAndTruncatedImages) {
     dir.Write("fuzz2.bin", TestDisc::Bin(0, 5));
     // Whole-line edits keep most sheets well formed, so that they reach libcue and the layout.
     const char* const modes[] = {"AUDIO", "MODE1/2048", "MODE1/2352", "MODE2/2336", "MODE2/2352"};
+    // Lines libcue's grammar is particular about: where a disc field stands, quotes, REM's words.
+    const char* const picky[] = {"CATALOG 0000000000000", "ISRC ABCDE1234567", "TITLE \"x y\"",
+                                 "PERFORMER x", "REM DATE", "REM GENRE a b", "REM \"open",
+                                 "FLAGS \"DCP\"", "\"TRACK\" 01 AUDIO", "INDEX 01 \"00:00:00\"",
+                                 "FILE \"fuzz.bin\"BINARY"};
     auto randomLine = [&](std::mt19937& r) -> std::string {
         char msf[16];
         std::snprintf(msf, sizeof msf, "%02u:%02u:%02u", unsigned(r() % 2), unsigned(r() % 60),
                       unsigned(r() % 75));
-        switch (r() % 6) {
+        switch (r() % 7) {
         case 0: return r() % 2 ? "FILE fuzz.bin BINARY" : "FILE \"fuzz2.bin\" MOTOROLA";
         case 1: return "TRACK 0" + std::to_string(1 + r() % 4) + " " + modes[r() % 5];
         case 2: return "INDEX 0" + std::to_string(r() % 3) + " " + msf;
         case 3: return std::string(r() % 2 ? "PREGAP " : "POSTGAP ") + msf;
         case 4: return "FLAGS DCP";
+        case 5: return picky[r() % std::size(picky)];
         default: return "INDEX 01 " + std::string(msf);
         }
     };
@@ -224,6 +250,8 @@ TEST(CdImage, FuzzedSheetsAndTruncatedImages) {
     // Where each mutated sheet ends: refused by our line check, by libcue, by the layout of its
     // files, or opened.
     int opened = 0, sheets = 0, byCheck = 0, byLibcue = 0, lineParsed = 0;
+    // What the check lets through libcue parses without a word on stderr (or a leak).
+    testing::internal::CaptureStderr();
     for (; sheets < 3000 && std::chrono::steady_clock::now() < stop; ++sheets) {
         std::string s = seeds[pick(seeds.size())];
         const int edits = 1 + int(pick(4));
@@ -249,6 +277,7 @@ TEST(CdImage, FuzzedSheetsAndTruncatedImages) {
             }
             s.clear();
             for (const std::string& line : lines) s += line + "\n";
+            if (pick(3) == 0 && !s.empty()) s.pop_back();  // no line end after the last line
         }
         for (int e = 0; e < edits && !s.empty() && sheets % 2 == 0; ++e) {
             const size_t at = pick(s.size());
@@ -274,6 +303,8 @@ TEST(CdImage, FuzzedSheetsAndTruncatedImages) {
             ++lineParsed;
         }
     }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(byLibcue, 0);
     const int parsed = sheets - byCheck - byLibcue;
     std::printf("CUE fuzz: %d sheets; %d refused by the line check, %d by libcue; %d (%d%%) "
                 "parsed, %d of them opened; of the line-edited half %d parsed\n",

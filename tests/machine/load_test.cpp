@@ -169,11 +169,20 @@ TEST(LoadToMemory, ColourRamTakesWhatItsModeMaps) {
         EXPECT_EQ(f.Read(c.start, ACCESS_BYTE), 0xA5u);
         EXPECT_EQ(f.Read(c.start + c.room - 1, ACCESS_BYTE), 0xA5u);
     }
-    // In mode 0 a start past what the mode maps is in no memory.
+    // In mode 0 a start in the block past what the mode maps is refused as colour RAM, with
+    // what the mode maps (in the start's window).
     f.Write(0x05F8000E, 0, ACCESS_WORD);
-    f.host.Clear();
-    EXPECT_EQ(f.m.LoadFileToMemory(0x05F00801, f.dir.File("fits.bin"), false), 0);
-    EXPECT_EQ(f.host.CountContaining("05F00801 is in no memory"), 1u);
+    const std::string fits = f.dir.File("fits.bin");
+    for (const char* start : {"05F00801", "25F01000"}) {
+        f.host.Clear();
+        EXPECT_EQ(f.m.LoadFileToMemory(std::stoul(start, nullptr, 16), fits, false), 0);
+        EXPECT_EQ(f.host.Lines(),
+                  std::vector<std::string>{"Cannot load \"" + fits + "\": " + start +
+                                           " is in VDP2 colour RAM, but its current mode maps "
+                                           "only 2049 bytes from " +
+                                           (start[0] == '2' ? "25F00000" : "05F00000") +
+                                           "; nothing was written\r\n"});
+    }
 }
 
 // A huge file (sparse: no disk space) at the default address is refused at once, unread: nothing
@@ -278,8 +287,11 @@ TEST(LoadToMemory, ALoopThatDoesNotParkInTimeIsLeftAloneAndNothingIsWritten) {
     ASSERT_TRUE(t.RunsPast(0));  // the loop now hangs in its refresh
     t.m.m_nParkTimeoutMs = 50;
     EXPECT_EQ(t.m.LoadFileToMemory(kStart, t.dir.File("prog.bin"), true), 0);
-    EXPECT_EQ(t.host.CountContaining("the emulation did not pause within 50 ms; nothing was written"),
+    EXPECT_EQ(t.host.CountContaining("Cannot load \"" + t.dir.File("prog.bin") +
+                                     "\": the emulation did not pause within 50 ms; nothing was "
+                                     "written\r\n"),
               1u);
+    EXPECT_EQ(t.host.CountContaining("File: [" + t.dir.File("prog.bin")), 0u);
     EXPECT_EQ(t.m.m_bPaused.load(), 0);
     {
         std::lock_guard<std::mutex> l(lock);
@@ -293,42 +305,55 @@ TEST(LoadToMemory, ALoopThatDoesNotParkInTimeIsLeftAloneAndNothingIsWritten) {
     t.m.PowerOff();
 }
 
-// The room is taken again once the loop is parked: a guest that switched colour RAM from mode 1
-// to mode 0 after the first look gets the refusal, not an error line per byte.
+// The start and the room are taken again once the loop is parked: a guest that switched colour
+// RAM from mode 1 to mode 0 after the first look gets the refusal's one line (no "File:" line
+// before it), not an error line per byte.
 TEST(LoadToMemory, TheRoomIsTakenAgainOnceTheLoopIsParked) {
-    std::mutex lock;
-    std::condition_variable released;
-    bool hold = true;
-    CVdp2* switchToMode0 = nullptr;
-    ThreadedV03 t([&] {  // ends before what its hook uses
-        std::unique_lock<std::mutex> l(lock);
-        released.wait(l, [&] { return !hold; });
-        if (switchToMode0 != nullptr) switchToMode0->m_awRegs[VDP2_RAMCTL] = 0;
-        switchToMode0 = nullptr;
-    });
-    t.dir.Write("cram.bin", std::vector<uint8_t>(CVdp2::kCramSize, 0xA5));
-    ASSERT_TRUE(t.RunsPast(0));  // the loop now hangs in its refresh
-    t.m.m_pVdp2->m_awRegs[VDP2_RAMCTL] = 0x1000;
-    int loaded = -1;
-    std::thread loader(
-        [&] { loaded = t.m.LoadFileToMemory(0x05F00000, t.dir.File("cram.bin"), false); });
-    while (t.m.m_bPaused.load() == 0) platform::Sleep(1);  // past the first look
-    {
-        std::lock_guard<std::mutex> l(lock);
-        hold = false;
-        switchToMode0 = t.m.m_pVdp2.get();
+    const struct {
+        uint32_t start;
+        uint32_t bytes;
+        const char* refusal;
+    } cases[] = {
+        {0x05F00000, CVdp2::kCramSize, "but VDP2 colour RAM has room for 2049 bytes from 05F00000"},
+        {0x05F00900, 16, "05F00900 is in VDP2 colour RAM, but its current mode maps only 2049"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.refusal);
+        std::mutex lock;
+        std::condition_variable released;
+        bool hold = true;
+        CVdp2* switchToMode0 = nullptr;
+        ThreadedV03 t([&] {  // ends before what its hook uses
+            std::unique_lock<std::mutex> l(lock);
+            released.wait(l, [&] { return !hold; });
+            if (switchToMode0 != nullptr) switchToMode0->m_awRegs[VDP2_RAMCTL] = 0;
+            switchToMode0 = nullptr;
+        });
+        t.dir.Write("cram.bin", std::vector<uint8_t>(c.bytes, 0xA5));
+        ASSERT_TRUE(t.RunsPast(0));  // the loop now hangs in its refresh
+        t.m.m_pVdp2->m_awRegs[VDP2_RAMCTL] = 0x1000;
+        int loaded = -1;
+        std::thread loader(
+            [&] { loaded = t.m.LoadFileToMemory(c.start, t.dir.File("cram.bin"), false); });
+        while (t.m.m_bPaused.load() == 0) platform::Sleep(1);  // past the first look
+        {
+            std::lock_guard<std::mutex> l(lock);
+            hold = false;
+            switchToMode0 = t.m.m_pVdp2.get();
+        }
+        released.notify_all();
+        loader.join();
+        EXPECT_EQ(loaded, 0);
+        EXPECT_EQ(t.host.CountContaining(c.refusal), 1u);
+        EXPECT_EQ(t.host.CountContaining("Cannot load"), 1u);
+        EXPECT_EQ(t.host.CountContaining("File: [" + t.dir.File("cram.bin")), 0u);
+        EXPECT_EQ(t.host.CountContaining("Mem acess Error"), 0u);
+        EXPECT_EQ(t.m.m_bPaused.load(), 0);
+        t.m.Pause();
+        ASSERT_TRUE(t.Parks());
+        EXPECT_EQ(bus_read(*t.m.m_pBus, c.start, ACCESS_BYTE), 0u);
+        t.m.PowerOff();
     }
-    released.notify_all();
-    loader.join();
-    EXPECT_EQ(loaded, 0);
-    EXPECT_EQ(t.host.CountContaining("but VDP2 colour RAM has room for 2049 bytes from 05F00000"),
-              1u);
-    EXPECT_EQ(t.host.CountContaining("Mem acess Error"), 0u);
-    EXPECT_EQ(t.m.m_bPaused.load(), 0);
-    t.m.Pause();
-    ASSERT_TRUE(t.Parks());
-    EXPECT_EQ(bus_read(*t.m.m_pBus, 0x05F00000, ACCESS_BYTE), 0u);
-    t.m.PowerOff();
 }
 
 }  // namespace

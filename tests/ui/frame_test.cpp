@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/platform.h"
 #include "ui/debugger_app.h"
 #include "ui/main_frame.h"
 #include "ui/message_bar.h"
@@ -165,6 +166,23 @@ TEST(FrontEndStart, BrowseStoresThePathAndKeepsTheCurrentDirectory) {
     CDebuggerApp again(Variant::V06);
     ASSERT_TRUE(again.InitInstance());
     EXPECT_EQ(again.MainFrame()->BiosPath(), chosen);
+}
+
+// The exit's work happens once: the destructor after the run's own ExitInstance neither waits
+// for drive threads again nor removes a message-box handler installed since.
+TEST(FrontEndStart, ExitWorkHappensOnce) {
+    CUiScratch scratch;
+    std::vector<std::string> shown;
+    {
+        CDebuggerApp app(Variant::V06);
+        ASSERT_TRUE(app.InitInstance());
+        app.ExitInstance();
+        platform::SetMessageBoxHandler(
+            [&](const std::string& text, const std::string&) { shown.push_back(text); });
+    }
+    platform::MessageBox("after the exit");
+    platform::SetMessageBoxHandler(nullptr);
+    EXPECT_EQ(shown, std::vector<std::string>{"after the exit"});
 }
 
 TEST(FrontEndStart, AboutBoxShowsTheVersion) {
