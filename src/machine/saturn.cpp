@@ -314,6 +314,7 @@ int CSaturn::LoadFileToMemory(uint32_t address, const std::string& path, bool se
         return true;
     };
     if (tooLong()) return 0;
+    LogPrintf("File: [%s]\r\n", path.c_str());
     const bool wasPaused = m_bPaused.load() != 0;
     m_bPaused.store(1);
     std::unique_lock<std::mutex> park;
@@ -325,13 +326,12 @@ int CSaturn::LoadFileToMemory(uint32_t address, const std::string& path, bool se
             path.c_str(), m_nParkTimeoutMs);
     }
     // The start and the room again, parked: the guest may have changed the colour RAM mode
-    // meanwhile. "File:" is logged only for a load that goes ahead.
+    // meanwhile.
     if (!parked || LoadArea(address, path, room) == nullptr || tooLong()) {
         if (park.owns_lock()) park.unlock();
         if (!wasPaused) Go();
         return 0;
     }
-    LogPrintf("File: [%s]\r\n", path.c_str());
     {
         // The paused loop serves the memory window's reads; none may meet the writes.
         std::lock_guard<std::mutex> reads(m_memoryReadLock);

@@ -291,7 +291,7 @@ TEST(LoadToMemory, ALoopThatDoesNotParkInTimeIsLeftAloneAndNothingIsWritten) {
                                      "\": the emulation did not pause within 50 ms; nothing was "
                                      "written\r\n"),
               1u);
-    EXPECT_EQ(t.host.CountContaining("File: [" + t.dir.File("prog.bin")), 0u);
+    EXPECT_EQ(t.host.CountContaining("File: [" + t.dir.File("prog.bin")), 1u);
     EXPECT_EQ(t.m.m_bPaused.load(), 0);
     {
         std::lock_guard<std::mutex> l(lock);
@@ -306,8 +306,8 @@ TEST(LoadToMemory, ALoopThatDoesNotParkInTimeIsLeftAloneAndNothingIsWritten) {
 }
 
 // The start and the room are taken again once the loop is parked: a guest that switched colour
-// RAM from mode 1 to mode 0 after the first look gets the refusal's one line (no "File:" line
-// before it), not an error line per byte.
+// RAM from mode 1 to mode 0 after the first look gets the refusal's line after the "File:" line
+// logged before the pause, not an error line per byte.
 TEST(LoadToMemory, TheRoomIsTakenAgainOnceTheLoopIsParked) {
     const struct {
         uint32_t start;
@@ -346,7 +346,13 @@ TEST(LoadToMemory, TheRoomIsTakenAgainOnceTheLoopIsParked) {
         EXPECT_EQ(loaded, 0);
         EXPECT_EQ(t.host.CountContaining(c.refusal), 1u);
         EXPECT_EQ(t.host.CountContaining("Cannot load"), 1u);
-        EXPECT_EQ(t.host.CountContaining("File: [" + t.dir.File("cram.bin")), 0u);
+        const std::vector<std::string> lines = t.host.Lines();
+        const std::string file = "File: [" + t.dir.File("cram.bin") + "]\r\n";
+        const auto fileLine = std::find(lines.begin(), lines.end(), file);
+        const auto refusal = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) {
+            return l.find(c.refusal) != std::string::npos;
+        });
+        EXPECT_LT(fileLine, refusal);
         EXPECT_EQ(t.host.CountContaining("Mem acess Error"), 0u);
         EXPECT_EQ(t.m.m_bPaused.load(), 0);
         t.m.Pause();
