@@ -378,12 +378,17 @@ int CD3DWnd::MsgProc(const DisplayEvent& event) {
 
 int CD3DWnd::FrameworkMsgProc(const DisplayEvent& event) {
     switch (event.type) {
-        case DisplayEvent::Size:
+        case DisplayEvent::Size: {
+            const bool rebuild = !event.minimised && m_bReady.load() && !m_bFullScreen.load();
+            // Whoever reads the flags sees the new state with the device rebuilt, never before.
+            if (rebuild) m_bReady.store(false);
             m_bActive.store(!event.minimised);
-            if (m_bActive.load() && m_bReady.load() && !m_bFullScreen.load()) RebuildDevice();
+            if (rebuild) RebuildDevice();
             break;
+        }
         case DisplayEvent::Command:
             if (event.id == kCmdToggleFullScreen && m_bReady.load()) {
+                m_bReady.store(false);  // as for a size
                 m_bFullScreen.store(!m_bFullScreen.load());
                 m_pPresenter->OnFullScreen(m_bFullScreen.load());
                 RebuildDevice();
