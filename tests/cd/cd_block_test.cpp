@@ -1,8 +1,6 @@
 // The CD block as a guest drives it: CR1-CR4 and HIRQ, the data port and the sector data port,
 // against a BIN/CUE image with a data track (LBA 0-109) and an audio track (LBA 110-119).
-#include <chrono>
 #include <cstring>
-#include <thread>
 
 #include "cd/cd_fixture.h"
 #include "machine/memory_bus.h"
@@ -150,11 +148,10 @@ TEST_F(CdBlockTest, ATocThatFailedToReadIsReadAgain) {
     EXPECT_TRUE(list.empty());
     Command(0x0000);
     Command(0x0200);  // finds the TOC empty: asks the drive thread for a look
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (list.empty() && std::chrono::steady_clock::now() < limit) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(WaitUntil([&] {
         drive->LastToc(list, leadOut);
-    }
+        return !list.empty();
+    }));
     EXPECT_EQ(tocWords(), read);
 }
 

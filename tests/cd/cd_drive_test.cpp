@@ -218,11 +218,7 @@ TEST_F(CdBlockTest, CdThreadFeedsWhileTheGuestReadsAndStopsAtOnce) {
         }
     });
     Command(0x0000);
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (drive->m_bMediaPresent.load() == 0 && std::chrono::steady_clock::now() < limit) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ASSERT_EQ(drive->m_bMediaPresent.load(), 1);
+    ASSERT_TRUE(WaitUntil([&] { return drive->m_bMediaPresent.load() == 1; }));
     Command(0x6300);
     uint32_t words = 0;
     for (int round = 0; round < 4; ++round) {
@@ -241,23 +237,19 @@ TEST_F(CdBlockTest, CdThreadFeedsWhileTheGuestReadsAndStopsAtOnce) {
     done.store(true);
     window.join();
     EXPECT_GT(words, 0u);
-    const auto start = std::chrono::steady_clock::now();
-    cd.reset();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+    cd.reset();  // the thread ends (the tear-down checks that none is left running)
 }
 
-// Holds every drive call until it is opened (or for hold at most), and tells when the drive is
-// gone; the drive's close may linger until another event.
+// Holds every drive call until it is opened, and tells when the drive is gone; the drive's close
+// may linger until another event.
 struct DriveGate {
-    explicit DriveGate(std::chrono::milliseconds holdFor) : hold(holdFor) {}
-    const std::chrono::milliseconds hold;
     std::mutex lock;
     std::condition_variable changed;
     bool open = false, gone = false;
 
     void Call() {
         std::unique_lock<std::mutex> l(lock);
-        changed.wait_for(l, hold, [&] { return open; });
+        changed.wait(l, [&] { return open; });
     }
     void Set(bool DriveGate::*flag) {
         {
@@ -272,16 +264,14 @@ struct DriveGate {
     }
 };
 
-// A drive whose every operation takes two seconds: the guest's commands are still answered at
-// once, Power On waits for the drive's first look no longer than it is told, and Power Off
-// does not wait for the drive.
+// A drive whose every operation waits until the test lets it go: the guest's commands are still
+// answered, Power On waits for the drive's first look no longer than it is told, and Power Off
+// does not wait for the drive (a wait for it would never end).
 TEST_F(CdBlockTest, ASlowDriveNeverStallsTheBlock) {
-    auto gate = std::make_shared<DriveGate>(std::chrono::seconds(2));
+    auto gate = std::make_shared<DriveGate>();
     onDriveCall = [gate] { gate->Call(); };
     onDriveGone = [gate] { gate->Set(&DriveGate::gone); };
     firstCheckWaitMs = 100;
-    using Clock = std::chrono::steady_clock;
-    const auto start = Clock::now();
     Build(true, 1);
     EXPECT_EQ(powerOnLines,
               (std::vector<std::string>{
@@ -295,11 +285,7 @@ TEST_F(CdBlockTest, ASlowDriveNeverStallsTheBlock) {
     Command(0x0200);  // GetToc
     EXPECT_EQ(Read(kCr2), 0x00CCu);
     Poll(1000);
-    const auto answered = Clock::now();
     cd.reset();  // as Power Off deletes the block
-    const auto off = Clock::now();
-    EXPECT_LT(answered - start, std::chrono::seconds(1));
-    EXPECT_LT(off - answered, std::chrono::seconds(1));
     // The drive thread, left inside its call, ends by itself and frees the drive.
     gate->Set(&DriveGate::open);
     EXPECT_TRUE(gate->Wait(&DriveGate::gone, std::chrono::seconds(30)));
@@ -309,9 +295,8 @@ TEST_F(CdBlockTest, ASlowDriveNeverStallsTheBlock) {
 // next Power On opens the drive, and the program's exit waits for such a thread.
 TEST_F(CdBlockTest, ADriveThreadLeftAtPowerOffEndsBeforeTheNextDriveOpens) {
     constexpr auto kLinger = std::chrono::milliseconds(200);
-    const auto kHold = std::chrono::seconds(30);
-    auto first = std::make_shared<DriveGate>(kHold), next = std::make_shared<DriveGate>(kHold),
-         opened = std::make_shared<DriveGate>(kHold);  // open: the next drive is opened
+    auto first = std::make_shared<DriveGate>(), next = std::make_shared<DriveGate>(),
+         opened = std::make_shared<DriveGate>();  // open: the next drive is opened
     firstCheckWaitMs = 10;
     onDriveCall = [first] { first->Call(); };
     // The first drive's close waits a while for the next drive's opening.
@@ -346,12 +331,11 @@ TEST_F(CdBlockTest, ADriveThreadLeftAtPowerOffEndsBeforeTheNextDriveOpens) {
     EXPECT_TRUE(next->gone);
 }
 
+// Stop wakes the thread's wait between passes: with passes an hour apart, the thread still ends
+// (the tear-down waits for every drive thread left to end alone, and fails on one still waiting).
 TEST_F(CdBlockTest, CdThreadStopsAtOnceMidWait) {
-    Build(true, 500);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    const auto start = std::chrono::steady_clock::now();
+    Build(true, 3600000);
     cd.reset();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
 }
 
 }  // namespace

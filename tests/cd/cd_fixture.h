@@ -155,7 +155,9 @@ protected:
     // when it is destroyed; onDriveOpen runs when the drive is opened.
     std::function<void()> onDriveCall, onDriveGone, onDriveOpen;
     int tocFailures = 0;
-    uint32_t firstCheckWaitMs = platform::CdHostOptions().firstCheckWaitMs;
+    // Power On waits for the drive's first look however busy the machine (a test of the wait's
+    // end sets it short).
+    uint32_t firstCheckWaitMs = 600000;
     void TearDown() override {
         cd.reset();
         EXPECT_TRUE(CCdDrive::WaitForLeftThreads());

@@ -5,27 +5,18 @@
 #include <cstdio>
 
 #include "machine/debug_text.h"
-#include "platform/platform.h"
 #include "support/machine_fixture.h"
 
 namespace {
 
-// Polls until the read is there (the emulation thread serves it between iterations).
+// Waits until the read is there (the emulation thread serves it between iterations).
 bool Take(CSaturn& m, uint32_t* start, uint8_t* bytes) {
-    for (int i = 0; i < 3000; ++i) {
-        if (m.TakeMemoryRead(start, bytes)) return true;
-        platform::Sleep(1);
-    }
-    return false;
+    return WaitUntil([&] { return m.TakeMemoryRead(start, bytes); });
 }
 
-// Polls until the loop stands in its paused wait (parked) or has left it.
+// Waits until the loop stands in its paused wait (parked) or has left it.
 bool Parked(CSaturn& m, bool parked) {
-    for (int i = 0; i < 3000; ++i) {
-        if ((m.m_bParkedPaused.load() != 0) == parked) return true;
-        platform::Sleep(1);
-    }
-    return false;
+    return WaitUntil([&] { return (m.m_bParkedPaused.load() != 0) == parked; });
 }
 
 }  // namespace

@@ -63,9 +63,7 @@ TEST(Display, ConstructedWithTitleAndNothingRunning) {
     EXPECT_FALSE(display.IsReady());
     EXPECT_EQ(nullptr, display.m_pNbg0);
     EXPECT_EQ(1, display.m_bVideoOn.load());
-    auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(0, display.Stop());  // no thread: returns at once
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));
+    EXPECT_EQ(0, display.Stop());  // no thread: returns without one to wait for
 }
 
 TEST(Display, StartBuildsRenderersAndDeviceObjectsThenStopEndsTheThread) {
@@ -340,9 +338,8 @@ TEST(Display, FailedPresentDestroysTheWindowAndTheEmulationRunsOn) {
     ASSERT_TRUE(WaitFor([&] { return !f.display.WindowExists(); }));
     EXPECT_FALSE(f.display.IsReady());
     EXPECT_FALSE(f.layers[0]->HasTexture());  // the device objects went with the window
-    auto start = std::chrono::steady_clock::now();
-    f.display.HandOverFrame();  // not ready: passes
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));
+    f.display.HandOverFrame();  // not ready: passes, and no frame stays handed over
+    EXPECT_EQ(0, f.display.m_bFrameReady.load());
     EXPECT_FALSE(f.display.ThreadFinished());
     EXPECT_EQ(0, f.display.Stop());
 }

@@ -187,10 +187,11 @@ TEST(Profile, AFileThatCannotBeReadOrWrittenStaysAsItIs) {
         }
         CAsUser::Give(c.name);
         const mode_t before = Mode(c.name);
-        const bool written = WithinSeconds(10, [&] {
+        bool written = true;
+        {
             CAsUser user;
-            return platform::WritePrivateProfileString("s", "k", "new", c.name);
-        });
+            written = platform::WritePrivateProfileString("s", "k", "new", c.name);
+        }
         EXPECT_FALSE(written) << c.name;
         EXPECT_EQ(Mode(c.name), before) << c.name;
         if (S_ISREG(before)) {

@@ -10,7 +10,6 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/platform.h"
 #include "sh2/sh2.h"
 #include "sh2/sh2_onchip.h"
 #include "support/machine_fixture.h"
@@ -238,17 +237,16 @@ struct ThreadedV03 {
         : m((dir.Write("bios.bin", SpinBios()), dir.File("bios.bin")), Variant::V03) {
         host.onRefresh = std::move(onRefresh);
         m.m_nPowerOffDelayMs = 0;
+        m.m_nParkTimeoutMs = 600000;  // a load waits for the park however busy the machine
         m.m_bDebugMode = 1;
         m.PowerOn();
     }
-    // Waits (at most 10 s) until the loop has run past count iterations.
+    // Waits until the loop has run past count iterations.
     bool RunsPast(int count) {
-        for (int i = 0; i < 10000 && host.refreshCount.load() <= count; ++i) platform::Sleep(1);
-        return host.refreshCount.load() > count;
+        return WaitUntil([&] { return host.refreshCount.load() > count; });
     }
     bool Parks() {
-        for (int i = 0; i < 10000 && m.m_bParkedPaused.load() == 0; ++i) platform::Sleep(1);
-        return m.m_bParkedPaused.load() != 0;
+        return WaitUntil([&] { return m.m_bParkedPaused.load() != 0; });
     }
     CScratchDir dir;
     CRecordingHost host;
@@ -335,7 +333,7 @@ TEST(LoadToMemory, TheRoomIsTakenAgainOnceTheLoopIsParked) {
         int loaded = -1;
         std::thread loader(
             [&] { loaded = t.m.LoadFileToMemory(c.start, t.dir.File("cram.bin"), false); });
-        while (t.m.m_bPaused.load() == 0) platform::Sleep(1);  // past the first look
+        ASSERT_TRUE(WaitUntil([&] { return t.m.m_bPaused.load() != 0; }));  // past the first look
         {
             std::lock_guard<std::mutex> l(lock);
             hold = false;

@@ -1,9 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <thread>
-
 #include "machine/video_timing.h"
-#include "platform/platform.h"
 #include "scu/scu.h"
 #include "support/machine_fixture.h"
 #include "vdp2/vdp2.h"
@@ -152,14 +149,16 @@ TEST(Loop, ThreadStartsPausesStepsAndStops) {
     ThreadedMachine t;
     CSaturn& m = t.m;
     CRecordingHost& host = t.host;
-    while (!m.m_bRunning.load()) platform::Sleep(1);
+    ASSERT_TRUE(WaitUntil([&] { return m.m_bRunning.load() != 0; }));
     m.Pause();
-    while (host.refreshCount.load() == 0) platform::Sleep(1);
+    // The paused wait: one refresh, then the loop stands still.
+    ASSERT_TRUE(WaitUntil([&] { return m.m_bParkedPaused.load() != 0; }));
     const int refreshes = host.refreshCount.load();
-    platform::Sleep(30);
-    EXPECT_EQ(host.refreshCount.load(), refreshes);  // waits
+    EXPECT_EQ(refreshes, 1);
     m.Step();
-    while (host.refreshCount.load() == refreshes) platform::Sleep(1);
+    ASSERT_TRUE(WaitUntil([&] { return host.refreshCount.load() != refreshes; }));
+    EXPECT_TRUE(WaitUntil([&] { return m.m_bParkedPaused.load() != 0; }));
+    EXPECT_EQ(host.refreshCount.load(), refreshes + 1);  // one iteration
     m.PowerOff();
     EXPECT_FALSE(m.IsPoweredOn());
     EXPECT_EQ(host.Lines().back(), "**** Saturn Power [OFF] ****\r\n");
@@ -178,12 +177,13 @@ TEST(Loop, OneMachineRunsAgainAfterOffAndOn) {
     {
         ThreadedMachine t;
         CSaturn& m = t.m;
-        while (!m.m_bRunning.load()) platform::Sleep(1);
+        ASSERT_TRUE(WaitUntil([&] { return m.m_bRunning.load() != 0; }));
         m.PowerOff();
         ASSERT_EQ(m.PowerOn(), 1);
-        while (!m.m_bRunning.load()) platform::Sleep(1);
-        platform::Sleep(20);
-        EXPECT_TRUE(m.ThreadRunning());  // the new loop was not told to stop
+        // The new loop was not told to stop: it runs on to the pause.
+        m.Pause();
+        ASSERT_TRUE(WaitUntil([&] { return m.m_bParkedPaused.load() != 0; }));
+        EXPECT_TRUE(m.ThreadRunning());
     }
     {
         MachineFixture f;
@@ -195,6 +195,8 @@ TEST(Loop, OneMachineRunsAgainAfterOffAndOn) {
     }
 }
 
+// Power Off comes while the master's DMAC moves 16 M units, a read logged and a backup RAM write
+// each: the transfer ends where it is and the guest runs no further.
 TEST(Loop, PowerOffEndsALongDmaAtOnce) {
     CScratchDir dir;
     dir.Write("bios.bin", ReadBinary(LONG_DMA_BIOS));
@@ -202,13 +204,12 @@ TEST(Loop, PowerOffEndsALongDmaAtOnce) {
     CSaturn m(dir.File("bios.bin"));
     m.m_nPowerOffDelayMs = 0;
     ASSERT_EQ(m.PowerOn(), 1);
-    while (!m.m_bRunning.load()) platform::Sleep(1);
-    platform::Sleep(50);  // the transfer is under way
-    WithinSeconds(5, [&] {
-        m.PowerOff();
-        return 0;
-    });
+    const std::string read = "Undecoded read access at  8000000.B";
+    ASSERT_TRUE(WaitUntil([&] { return host.CountContaining(read) > 0; }));  // under way
+    m.PowerOff();
     EXPECT_FALSE(m.IsPoweredOn());
+    EXPECT_LT(host.CountContaining(read), 0xFFFFFFu);
+    EXPECT_EQ(host.CountContaining("Undecoded write access"), 0u);
 }
 
 }  // namespace

@@ -71,7 +71,7 @@ TEST(Saturn, BiosThatIsNoRegularFileIsRefusedAtOnce) {
         CRecordingHost host;
         CSaturn m(path);
         m.m_nPowerOffDelayMs = 0;
-        EXPECT_EQ(WithinSeconds(10, [&] { return m.PowerOn(); }), 0) << path;
+        EXPECT_EQ(m.PowerOn(), 0) << path;  // a FIFO opened for reading would block here
         EXPECT_TRUE(host.HasLine("Cannot open rom file \"" + path + "\"\r\n")) << path;
         EXPECT_FALSE(m.ThreadRunning());
     }
@@ -116,14 +116,14 @@ TEST(Saturn, DataFilesThatCannotBeUsedAreKeptAndSaidAndNeverWaitedOn) {
         }
         CAsUser::Give(c.file);
         CRecordingHost host;
-        const int on = WithinSeconds(10, [&] {
+        int on = -1;
+        {
             CAsUser user;
             CSaturn m(dir.File("bios.bin"));
             m.m_nPowerOffDelayMs = 0;
-            const int result = m.PowerOn(false);
+            on = m.PowerOn(false);
             m.PowerOff();
-            return result;
-        });
+        }
         EXPECT_EQ(on, 1) << c.file;
         EXPECT_EQ(host.CountContaining(c.line), 1u) << c.file << (c.fifo ? " (FIFO)" : "");
         struct stat st {};

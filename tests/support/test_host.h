@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <future>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/host.h"
@@ -72,16 +72,17 @@ public:
     static void Give(const std::string& path);
 };
 
-// Runs fn on its own thread; a call that has not returned within the time ends the test program,
-// since a blocked call cannot be taken back.
-template <typename Fn>
-auto WithinSeconds(int seconds, Fn fn) {
-    auto result = std::async(std::launch::async, fn);
-    if (result.wait_for(std::chrono::seconds(seconds)) != std::future_status::ready) {
-        std::fprintf(stderr, "blocked call: test program ends\n");
-        std::_Exit(1);
+// Polls pred until it holds; true when it does. The limit only ends a test whose state never
+// comes: it is no measure of speed, and a state that comes at all comes well within it on a
+// machine however busy.
+template <typename Pred>
+bool WaitUntil(Pred pred, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > end) return pred();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    return result.get();
+    return true;
 }
 
 // Whether the fallocate system call works in WithFileSizeLimit's child, or answers "not

@@ -16,8 +16,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 
 #include "cd/cd_snapshot.h"
 #include "machine/debug_text.h"
@@ -61,20 +59,6 @@ QStringList Regions(QWidget* form) {
 
 void Trigger(CMainFrame& frame, const char* action) {
     frame.findChild<QAction*>(QString::fromLatin1(action))->trigger();
-}
-
-// Waits until the loop has taken the Step-In just pressed and stands in its paused wait again
-// (its refresh posted and its disassembly line logged), without running the GUI thread's
-// events meanwhile. The message log drops a line written while another thread copies the
-// entries (the message bar's painting, LogEntries): holding the GUI thread here leaves the log
-// to the emulation thread while the step writes.
-bool StepTaken(const CSaturn& machine) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (machine.m_bContinue.load() != 0 || machine.m_bParkedPaused.load() == 0) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::yield();
-    }
-    return true;
 }
 
 }  // namespace
@@ -292,6 +276,7 @@ TEST(DebugWindows, EarlierProgramRefreshesItsFirstSh2WindowInDebugMode) {
     ASSERT_TRUE(frame.IsPoweredOn());
     // Without debug mode nothing is shown; with it, every iteration refreshes the first window,
     // hidden or not.
+    ASSERT_TRUE(WaitFor([&] { return frame.Machine()->m_bRunning.load() != 0; }));
     WaitFor([] { return false; }, 300);
     EXPECT_TRUE(Text(first, QStringLiteral("editR02")).isEmpty());
     manager.Frame(M::kSh2Master)->Window()->hide();
@@ -513,6 +498,7 @@ TEST_F(DebugRun, MemoryWindowDumpsTheRunningMachine) {
 
     // Pause: the paused wait serves the dump too.
     Press(Sh2(), "buttonPause");
+    ASSERT_TRUE(Parked(*frame->Machine()));
     SetText(memory, "editAddress", QStringLiteral("6000000"));
     Press(memory, "buttonUpdate");
     ASSERT_TRUE(WaitFor([&] { return DumpText(memory).startsWith(QStringLiteral("06000000: ")); }));
@@ -532,7 +518,8 @@ TEST_F(DebugRun, CdBlockGetShowsAndSetStoresHirq) {
     EXPECT_TRUE(Text(cd, QStringLiteral("editREG")).isEmpty());
     PowerOn();
     CSaturn* machine = frame->Machine();
-    Press(Sh2(), "buttonPause");  // the block's command pass stays still
+    Press(Sh2(), "buttonPause");
+    ASSERT_TRUE(Parked(*machine));  // the block's command pass stays still
     const struct {
         const char* typed;
         uint16_t hirq;

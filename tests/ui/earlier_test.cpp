@@ -86,7 +86,8 @@ TEST_F(EarlierRun, DialogBarRunsTheMachineInDebugMode) {
     EXPECT_EQ(machine->m_bDebugMode.load(), 0);
     ASSERT_TRUE(WaitFor([&] { return machine->m_bPaused.load() == 1; }, 60000));
     Press("step");
-    WaitFor([] { return false; }, 100);
+    ASSERT_TRUE(StepTaken(*machine));
+    WaitFor([] { return false; }, 100);  // no refresh comes
     EXPECT_TRUE(Field(Sh2(), "editPC").isEmpty());
 
     // In debug mode "&step" and Alt+S each run one instruction, shown by the refresh.

@@ -204,7 +204,7 @@ TEST_F(PowerTest, PauseStepGoReachTheFrontEndAsSnapshots) {
     EXPECT_EQ(s.R[15], 0x06004000u);
     EXPECT_GE(s.PC, 0x8u);
     machine->Go();
-    platform::Sleep(50);
+    ASSERT_TRUE(WaitFor([&] { return machine->m_bContinue.load() == 0; }));  // running again
     Click("powerOff");  // joins the thread, never waits for the GUI thread
     EXPECT_FALSE(frame->IsPoweredOn());
 }
@@ -388,13 +388,14 @@ TEST_F(PowerTest, SegaSaturnWindowEventsReachTheDisplayThread) {
     ASSERT_NE(window, nullptr);
     CD3DWnd* display = frame->Display();
 
-    // Minimised, the display draws nothing and the machine waits at its next V-Blank-In.
+    // Minimised, the display draws nothing and the machine waits at its next V-Blank-In, its
+    // frame handed over and not taken.
     window->showMinimized();
     ASSERT_TRUE(WaitFor([&] { return !display->IsActive(); }));
-    platform::Sleep(100);
     const uint64_t drawn = display->FramesDrawn();
-    platform::Sleep(200);
-    EXPECT_LE(display->FramesDrawn(), drawn + 1);
+    ASSERT_TRUE(WaitFor([&] { return display->m_bFrameReady.load() == 1; }));
+    EXPECT_FALSE(WaitFor([&] { return display->FramesDrawn() != drawn; }, 200));
+    EXPECT_EQ(display->m_bFrameReady.load(), 1);
     window->showNormal();
     ASSERT_TRUE(WaitFor([&] { return display->IsActive() && display->FramesDrawn() > drawn + 2; }));
 

@@ -216,32 +216,36 @@ TEST(EarlierScreenshot, OverlapOfTheSecondSh2AndMc68000WindowsShowsTheUpperOneAf
     auto* area = frame.findChild<QMdiArea*>();
     ASSERT_TRUE(
         WaitFor([&] { return frame.isActiveWindow() && area->activeSubWindow() == memory; }));
-    WaitFor([] { return false; }, 300);
 
-    const QPoint inMc68k = strip.topLeft() - mc68k->pos();
-    const QPoint atScreen = mc68k->mapToGlobal(inMc68k);
-    const QImage shown = frame.screen()
-                             ->grabWindow(0, atScreen.x(), atScreen.y(), strip.width(),
-                                          strip.height())
-                             .toImage()
-                             .convertToFormat(QImage::Format_RGB32);
-    const QImage own =
-        mc68k->grab(QRect(inMc68k, strip.size())).toImage().convertToFormat(QImage::Format_RGB32);
-    ASSERT_EQ(shown.size(), own.size());
-    Keep(shown, "earlier_overlap_shown.png");
     // Shades may round apart; a window beneath differs by far more. The frame's rounded corner
-    // (outside its mask) shows what is beneath.
+    // (outside its mask) shows what is beneath. The X server draws in its own time: the screen
+    // is read until it shows the window's pixels.
     auto apart = [](QRgb a, QRgb b) {
         return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
                    std::abs(qBlue(a) - qBlue(b)) > 24;
     };
-    const QRegion mask = mc68k->mask();
-    int differ = 0;
-    for (int y = 0; y < own.height(); ++y) {
-        for (int x = 0; x < own.width(); ++x) {
-            if (!mask.isEmpty() && !mask.contains(inMc68k + QPoint(x, y))) continue;
-            differ += apart(shown.pixel(x, y), own.pixel(x, y)) ? 1 : 0;
+    const QPoint inMc68k = strip.topLeft() - mc68k->pos();
+    QImage shown, own;
+    int differ = -1;
+    EXPECT_TRUE(WaitFor([&] {
+        const QPoint atScreen = mc68k->mapToGlobal(inMc68k);
+        shown = frame.screen()
+                    ->grabWindow(0, atScreen.x(), atScreen.y(), strip.width(), strip.height())
+                    .toImage()
+                    .convertToFormat(QImage::Format_RGB32);
+        own = mc68k->grab(QRect(inMc68k, strip.size()))
+                  .toImage()
+                  .convertToFormat(QImage::Format_RGB32);
+        if (shown.size() != own.size()) return false;
+        const QRegion mask = mc68k->mask();
+        differ = 0;
+        for (int y = 0; y < own.height(); ++y) {
+            for (int x = 0; x < own.width(); ++x) {
+                if (!mask.isEmpty() && !mask.contains(inMc68k + QPoint(x, y))) continue;
+                differ += apart(shown.pixel(x, y), own.pixel(x, y)) ? 1 : 0;
+            }
         }
-    }
-    EXPECT_EQ(differ, 0) << "of " << own.width() * own.height() << " pixels";
+        return differ == 0;
+    })) << differ << " of " << own.width() * own.height() << " pixels differ";
+    Keep(shown, "earlier_overlap_shown.png");
 }

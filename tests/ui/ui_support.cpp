@@ -23,6 +23,7 @@
 #include <memory>
 #include <sstream>
 
+#include "machine/saturn.h"
 #include "ui/debugger_app.h"
 #include "ui/main_frame.h"
 
@@ -80,6 +81,15 @@ bool WaitFor(const std::function<bool()>& pred, int timeoutMs) {
         QThread::msleep(2);
     }
     return true;
+}
+
+bool StepTaken(const CSaturn& machine) {
+    return WaitUntil(
+        [&] { return machine.m_bContinue.load() == 0 && machine.m_bParkedPaused.load() != 0; });
+}
+
+bool Parked(const CSaturn& machine) {
+    return WaitFor([&] { return machine.m_bParkedPaused.load() != 0; });
 }
 
 void Choose(QComboBox* combo, int index) {

@@ -18,6 +18,7 @@
 #include "support/test_host.h"
 
 class CDebuggerApp;
+class CSaturn;
 class CMainFrame;
 class QComboBox;
 class QMdiSubWindow;
@@ -53,6 +54,15 @@ private:
 void OnModal(const QString& name, std::function<void(QWidget*)> action);
 // Processes events until pred holds or timeoutMs passes; returns pred().
 bool WaitFor(const std::function<bool()>& pred, int timeoutMs = 30000);
+// Waits until the loop has taken the Step-In (or Step) just pressed and stands in its paused wait
+// again (its refresh posted and its disassembly line logged), without running the GUI thread's
+// events meanwhile. The message log drops a line written while another thread copies the
+// entries (the message bar's painting, LogEntries): holding the GUI thread here leaves the log
+// to the emulation thread while the step writes.
+bool StepTaken(const CSaturn& machine);
+// Waits, running events, until the loop stands in its paused wait (after Pause: the machine's
+// chips stay still from then on).
+bool Parked(const CSaturn& machine);
 // Chooses an item from a combo box's list as the user does (the item already shown too).
 void Choose(QComboBox* combo, int index);
 // What of the memory window's dump its window does not show whole: its 32 lines and both
