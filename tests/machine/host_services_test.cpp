@@ -446,18 +446,30 @@ TEST(Profile, ARefusedReservationGivesBackTheRoomItGot) {
     }
 }
 
-// When the old text cannot be written back either, the failure keeps the first error and says
-// that the file may be damaged.
+// When the old text cannot be written back either, the failure keeps the first call's error,
+// whatever error the later calls give, and says that the file may be damaged.
 TEST(Profile, AFailureThatCannotBeUndoneSaysTheFileMayBeDamaged) {
-    CScratchDir dir;
-    std::ofstream("KWZ6.ini", std::ios::binary) << "[s]\nk=old value\n";
-    ASSERT_EQ(link("KWZ6.ini", "other.ini"), 0);
-    CFailingFileCall failing(FailingCall::kFirstWrite, Fallocate::kWorks, true);
-    bool damaged = false;
-    errno = 0;
-    EXPECT_FALSE(platform::WritePrivateProfileStrings({{"s", "k", "x"}}, "KWZ6.ini", &damaged));
-    EXPECT_EQ(errno, EIO);
-    EXPECT_TRUE(damaged);
+    const struct {
+        FailingCall first;
+        int laterError;
+    } rows[] = {
+        {FailingCall::kFirstWrite, EIO},
+        {FailingCall::kFirstWrite, ENOSPC},
+        {FailingCall::kTruncate, ENOSPC},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::string(r.first == FailingCall::kFirstWrite ? "write" : "truncate") +
+                     " fails, then " + std::strerror(r.laterError));
+        CScratchDir dir;
+        std::ofstream("KWZ6.ini", std::ios::binary) << "[s]\nk=old value\n";
+        ASSERT_EQ(link("KWZ6.ini", "other.ini"), 0);
+        CFailingFileCall failing(r.first, Fallocate::kWorks, true, r.laterError);
+        bool damaged = false;
+        errno = 0;
+        EXPECT_FALSE(platform::WritePrivateProfileStrings({{"s", "k", "x"}}, "KWZ6.ini", &damaged));
+        EXPECT_EQ(errno, EIO);
+        EXPECT_TRUE(damaged);
+    }
 }
 
 // One OK writes all the options in one write of the file. On a full disk, where the keys that
