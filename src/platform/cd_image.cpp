@@ -128,19 +128,27 @@ bool IsOneOf(const std::string& word, std::initializer_list<const char*> names) 
     return std::any_of(names.begin(), names.end(), [&](const char* n) { return word == n; });
 }
 
-// A comment line: REM as its first word, whatever follows (an open quote too).
-bool IsRemLine(const std::string& line) {
+// A line that the disc's layout does not use: a comment (REM), CD-TEXT, the file of CD-TEXT, the
+// disc's catalogue number or a track's recording code. Its keyword in any case heads the line and
+// anything may follow, glued to it or not (libcue's reader, too, takes the keyword and then
+// whatever comes next), an open quote too: libcue gets the line empty.
+bool IsTextLine(const std::string& line) {
     const size_t at = line.find_first_not_of(" \t");
-    if (at == std::string::npos || line.size() - at < 3 || Upper(line.substr(at, 3)) != "REM") {
-        return false;
+    if (at == std::string::npos) return false;
+    const std::string head = Upper(line.substr(at, 10));  // as long as the longest keyword
+    for (const char* keyword : {"REM", "TITLE", "PERFORMER", "SONGWRITER", "COMPOSER", "ARRANGER",
+                                "MESSAGE", "DISC_ID", "GENRE", "TOC_INFO1", "TOC_INFO2", "UPC_EAN",
+                                "SIZE_INFO", "CDTEXTFILE", "CATALOG", "ISRC"}) {
+        if (head.starts_with(keyword)) return true;
     }
-    return at + 3 == line.size() || line[at + 3] == ' ' || line[at + 3] == '\t';
+    return false;
 }
 
 // The copy of a checked sheet that libcue parses: command words and their keywords (file types,
-// track modes, flags) made upper case, as libcue reads only them, while file names, titles and
-// quoted text stay as written; comment lines left empty, as libcue reads some words after REM as
-// commands of its own; and a line end after the last line, which its grammar needs.
+// track modes, flags) made upper case, as libcue reads only them, while file names and quoted
+// text stay as written; text lines left empty, as libcue reads some words after REM as commands
+// of its own and takes its text fields only in some places and forms; and a line end after the
+// last line, which its grammar needs.
 std::string LibcueText(const std::string& text) {
     std::string out;
     out.reserve(text.size() + 1);
@@ -160,11 +168,10 @@ std::string LibcueText(const std::string& text) {
             const WordSpan& w = spans[i];
             return w.quoted ? std::string() : Upper(line.substr(w.begin, w.end - w.begin));
         };
-        if (IsRemLine(line)) {
+        if (IsTextLine(line)) {
             line.clear();
         } else if (SplitSpans(line, spans) && !spans.empty() &&
-                   IsOneOf(word(0), {"FILE", "TRACK", "INDEX", "PREGAP", "POSTGAP", "CATALOG",
-                                     "FLAGS", "ISRC", "PERFORMER", "TITLE", "SONGWRITER"})) {
+                   IsOneOf(word(0), {"FILE", "TRACK", "INDEX", "PREGAP", "POSTGAP", "FLAGS"})) {
             const std::string cmd = word(0);
             upper(spans[0]);
             if (cmd == "FILE" && spans.size() == 3 &&
@@ -241,7 +248,7 @@ std::string CheckCueSheet(const std::string& text, const std::string& dir, CueSh
         for (char c : line) {
             if (static_cast<unsigned char>(c) < 0x20 && c != '\t') return fail("control character");
         }
-        if (IsRemLine(line)) continue;  // libcue gets it empty
+        if (IsTextLine(line)) continue;  // libcue gets it empty
         if (!SplitSpans(line, spans)) return fail("unclosed quote");
         if (spans.empty()) continue;
         w.clear();
@@ -315,12 +322,6 @@ std::string CheckCueSheet(const std::string& text, const std::string& dir, CueSh
                 const std::string f = Upper(w[i]);
                 if (f != "DCP" && f != "4CH" && f != "PRE" && f != "SCMS") return fail("bad FLAGS");
             }
-        } else if (cmd == "CATALOG" || cmd == "ISRC" || cmd == "TITLE" || cmd == "PERFORMER" ||
-                   cmd == "SONGWRITER") {
-            if (n != 2 || w[1].size() > 80) return fail("bad text field");
-            // The disc's catalogue number heads the sheet; a recording code belongs to a track.
-            if (cmd == "CATALOG" && lastTrack != 0) return fail("CATALOG after the first track");
-            if (cmd == "ISRC" && lastTrack == 0) return fail("ISRC before the first track");
         } else {
             return fail("unknown command");
         }

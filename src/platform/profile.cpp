@@ -92,10 +92,14 @@ public:
             const off_t end = off_t(m_old.size());
             const size_t tail = text.size() - m_old.size();
             // Reserved past the end with the length kept: a process killed before the text is
-            // written leaves the old text, with no tail of zero bytes.
-            m_reserved = calls.fallocate(m_fd, FALLOC_FL_KEEP_SIZE, end, off_t(tail)) == 0;
-            if (!m_reserved) {
-                if (errno != EOPNOTSUPP && errno != ENOSYS) return false;
+            // written leaves the old text, with no tail of zero bytes. A reservation that fails
+            // may still have kept part of the room (ext4 keeps the blocks it got before the disk
+            // ran out), which PutBack gives back; only "not supported" reserved nothing.
+            const bool reserved =
+                calls.fallocate(m_fd, FALLOC_FL_KEEP_SIZE, end, off_t(tail)) == 0;
+            m_reserved = reserved || (errno != EOPNOTSUPP && errno != ENOSYS);
+            if (!reserved) {
+                if (m_reserved) return false;
                 // No fallocate here: the text's tail goes past the old end and to the disk first.
                 m_grown = true;
                 if (lseek(m_fd, end, SEEK_SET) != end ||
@@ -127,7 +131,7 @@ public:
 private:
     int m_fd;
     std::string m_old;
-    bool m_reserved = false;     // room past the old end reserved
+    bool m_reserved = false;     // room past the old end reserved, or perhaps part of it
     bool m_grown = false;        // the text's tail written past the old end
     bool m_overwritten = false;  // the text's head written over the old text
 };

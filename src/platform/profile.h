@@ -33,8 +33,9 @@ struct ProfileEntry {
 // first; a call that fails there has the old text written back and the file cut to its old
 // length. When that fails too, *damaged (when given) is set: the file may hold neither text. A
 // process killed or a machine stopped in the middle of an in-place rewrite can likewise leave the
-// new text's start over the old text's end, or, for a longer text where the file system has no
-// fallocate, the old text followed by the new text's end.
+// new text's start over the old text's end; for a new text longer than a page (4 KiB), its first
+// 4,096 bytes or a multiple of them and nothing after them; or, for a longer text where the file
+// system has no fallocate, the old text followed by the new text's end or only part of it.
 bool WritePrivateProfileStrings(const std::vector<ProfileEntry>& entries, const std::string& file,
                                 bool* damaged = nullptr);
 

@@ -173,6 +173,23 @@ std::vector<Form> Forms() {
          "  TRACK 02 AUDIO\n    ISRC ABCDE1234567\n    PERFORMER \"Someone\"\n"
          "    INDEX 01 00:00:20\n  TRACK 03 AUDIO\n    REM REPLAYGAIN_TRACK_GAIN\n"
          "    INDEX 01 00:00:26"},
+        {"CD-TEXT at disc level and in tracks, CATALOG late and ISRC early, in the forms libcue "
+         "takes and others",
+         dataAudio,
+         {{"Game (Disc 1).bin", plainBin}},
+         "cdtext.cue",
+         "CDTEXTFILE \"Game.cdt\"\nISRC ABCDE1234567\nTITLE \"Game\"\nPERFORMER Sega\n"
+         "SONGWRITER \"a b\"\nCOMPOSER \"c\"\nARRANGER d\nMESSAGE \"open\nDISC_ID 1A2B3C4D\n"
+         "GENRE \"a\"b\nUPC_EAN 0000000000000\nSIZE_INFO \"0x01, 0x02\"\nTOC_INFO1 \"0x00\"\n"
+         "TOC_INFO2 \"0x00\"\nFILE \"Game (Disc 1).bin\" BINARY\n  TRACK 01 MODE1/2352\n"
+         "    TITLE\"Data\"\n    CATALOG 0000000000000\n    composer x\n    INDEX 01 00:00:00\n"
+         "    CDTEXTFILE x.cdt\n  TRACK 02 AUDIO\n    TITLE \"" +
+             std::string(200, 'x') +
+             "\"\n    SONGWRITER \"e\"\n    ARRANGER \"f g\"\n    MESSAGE \"h\"\n"
+             "    DISC_ID x\n    GENRE x\n    UPC_EAN x\n    SIZE_INFO x\n    TOC_INFO1 x\n"
+             "    TOC_INFO2 x\n    ISRC \"ABCDE1234567\"\n    INDEX 01 00:00:20\n"
+             "  TRACK 03 AUDIO\n    INDEX 01 00:00:26\n    TITLE\n    REM\"x\"\n    REMARK x\n"
+             "    PERFORMERS\n"},
         {"PREGAP and POSTGAP outside the file",
          {{false, 0, 20}, {true, 5, 6}, {true, 0, 4}},
          {{"gaps.bin", Join(Sectors("MODE1/2352", 0, 20), Sectors("AUDIO", 25, 10))}},

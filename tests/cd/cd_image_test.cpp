@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -77,10 +78,6 @@ TEST(CdImage, RefusedImagesGiveAReason) {
         {"gap.cue", "FILE disc.bin BINARY\nTRACK 01 MODE1/2352\nPREGAP 00:00\nINDEX 01 00:00:00\n",
          "line 3 of the CUE sheet: bad gap"},
         // What libcue's grammar refuses (with a line on stderr) is refused before it.
-        {"catalog.cue", TestDisc::Cue() + "CATALOG 0000000000000\n",
-         "line 6 of the CUE sheet: CATALOG after the first track"},
-        {"isrc.cue", "ISRC ABCDE1234567\n" + TestDisc::Cue(),
-         "line 1 of the CUE sheet: ISRC before the first track"},
         {"quotedcommand.cue", "\"FILE\" disc.bin BINARY\n",
          "line 1 of the CUE sheet: quoted command"},
         {"quotedrem.cue", "\"REM\" a note\n" + TestDisc::Cue(),
@@ -224,11 +221,17 @@ TEST(CdImage, FuzzedSheetsAndTruncatedImages) {
     dir.Write("fuzz2.bin", TestDisc::Bin(0, 5));
     // Whole-line edits keep most sheets well formed, so that they reach libcue and the layout.
     const char* const modes[] = {"AUDIO", "MODE1/2048", "MODE1/2352", "MODE2/2336", "MODE2/2352"};
-    // Lines libcue's grammar is particular about: where a disc field stands, quotes, REM's words.
-    const char* const picky[] = {"CATALOG 0000000000000", "ISRC ABCDE1234567", "TITLE \"x y\"",
-                                 "PERFORMER x", "REM DATE", "REM GENRE a b", "REM \"open",
-                                 "FLAGS \"DCP\"", "\"TRACK\" 01 AUDIO", "INDEX 01 \"00:00:00\"",
-                                 "FILE \"fuzz.bin\"BINARY"};
+    // Lines the layout does not use, which libcue's grammar is particular about (where a field
+    // stands, quotes, REM's words): each passes the check wherever it stands.
+    const std::vector<std::string> textLines = {
+        "CATALOG 0000000000000", "ISRC ABCDE1234567", "TITLE \"x y\"", "PERFORMER x", "REM DATE",
+        "REM GENRE a b", "REM \"open", "SONGWRITER \"a b\"", "COMPOSER x", "ARRANGER \"open",
+        "MESSAGE \"a\"b", "DISC_ID 1A2B3C4D", "GENRE \"Video Game\"", "TOC_INFO1 x", "TOC_INFO2 x",
+        "UPC_EAN 0000000000000", "SIZE_INFO \"x\"", "CDTEXTFILE \"disc.cdt\"", "TITLE\"glued\"",
+        "isrc x", "title", "REMARK x", "TITLEX"};
+    // Lines it refuses before libcue does.
+    const char* const picky[] = {"FLAGS \"DCP\"", "\"TRACK\" 01 AUDIO", "INDEX 01 \"00:00:00\"",
+                                 "FILE \"fuzz.bin\"BINARY", "\"TITLE\" x"};
     auto randomLine = [&](std::mt19937& r) -> std::string {
         char msf[16];
         std::snprintf(msf, sizeof msf, "%02u:%02u:%02u", unsigned(r() % 2), unsigned(r() % 60),
@@ -239,7 +242,8 @@ TEST(CdImage, FuzzedSheetsAndTruncatedImages) {
         case 2: return "INDEX 0" + std::to_string(r() % 3) + " " + msf;
         case 3: return std::string(r() % 2 ? "PREGAP " : "POSTGAP ") + msf;
         case 4: return "FLAGS DCP";
-        case 5: return picky[r() % std::size(picky)];
+        case 5:
+            return r() % 3 ? textLines[r() % textLines.size()] : picky[r() % std::size(picky)];
         default: return "INDEX 01 " + std::string(msf);
         }
     };
@@ -297,6 +301,17 @@ TEST(CdImage, FuzzedSheetsAndTruncatedImages) {
         if (reason.starts_with("line ") || reason.starts_with("the CUE sheet holds no") ||
             reason.starts_with("the last ")) {
             ++byCheck;
+            // A refusal names a line the layout needs, never a text line.
+            size_t at = 0;
+            for (int n = std::atoi(reason.c_str() + 5); n > 1 && at < s.size(); --n) {
+                at = std::min(s.find('\n', at), s.size()) + 1;
+            }
+            std::string refused = s.substr(at, s.find('\n', at) - at);
+            if (!refused.empty() && refused.back() == '\r') refused.pop_back();
+            refused.erase(0, refused.find_first_not_of(' '));
+            EXPECT_TRUE(sheets % 2 == 0 || std::find(textLines.begin(), textLines.end(),
+                                                     refused) == textLines.end())
+                << reason << "\n" << s;
         } else if (reason == "the CUE sheet cannot be parsed") {
             ++byLibcue;
         } else if (sheets % 2 == 1) {

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -413,18 +414,63 @@ TEST(Profile, AKillAfterTheRoomIsReservedLeavesTheOldText) {
     EXPECT_EQ(Slurp("KWZ6.ini"), old);
 }
 
-// When the old text cannot be written back either, the failure keeps the first error and says
-// that the file may be damaged.
+// A refused reservation for a longer text (a hard link: rewritten in place) gives back what it
+// had reserved before it failed, as a full ext4 keeps it, and the failure keeps its error.
+TEST(Profile, ARefusedReservationGivesBackTheRoomItGot) {
+    static int s_error = 0;
+    for (int error : {ENOSPC, EDQUOT, EIO}) {
+        SCOPED_TRACE(std::strerror(error));
+        CScratchDir dir;
+        const std::string old = "[s]\nk=1\n";
+        std::ofstream("KWZ6.ini", std::ios::binary) << old;
+        ASSERT_EQ(link("KWZ6.ini", "other.ini"), 0);
+        struct stat before {}, after {};
+        ASSERT_EQ(stat("KWZ6.ini", &before), 0);
+        s_error = error;
+        platform::FileCalls calls;
+        calls.fallocate = [](int fd, int mode, off_t offset, off_t length) -> int {
+            fallocate(fd, mode, offset, length);  // reserves for real, then runs out
+            errno = s_error;
+            return -1;
+        };
+        const platform::FileCalls real = platform::ReplaceFileCalls(calls);
+        errno = 0;
+        const bool written =
+            platform::WritePrivateProfileString("s", "k", std::string(64 * 1024, 'v'), "KWZ6.ini");
+        const int failure = errno;
+        platform::ReplaceFileCalls(real);
+        EXPECT_FALSE(written);
+        EXPECT_EQ(failure, error);
+        EXPECT_EQ(Slurp("KWZ6.ini"), old);
+        ASSERT_EQ(stat("KWZ6.ini", &after), 0);
+        EXPECT_EQ(after.st_blocks, before.st_blocks);
+    }
+}
+
+// When the old text cannot be written back either, the failure keeps the first call's error,
+// whatever error the later calls give, and says that the file may be damaged.
 TEST(Profile, AFailureThatCannotBeUndoneSaysTheFileMayBeDamaged) {
-    CScratchDir dir;
-    std::ofstream("KWZ6.ini", std::ios::binary) << "[s]\nk=old value\n";
-    ASSERT_EQ(link("KWZ6.ini", "other.ini"), 0);
-    CFailingFileCall failing(FailingCall::kFirstWrite, Fallocate::kWorks, true);
-    bool damaged = false;
-    errno = 0;
-    EXPECT_FALSE(platform::WritePrivateProfileStrings({{"s", "k", "x"}}, "KWZ6.ini", &damaged));
-    EXPECT_EQ(errno, EIO);
-    EXPECT_TRUE(damaged);
+    const struct {
+        FailingCall first;
+        int laterError;
+    } rows[] = {
+        {FailingCall::kFirstWrite, EIO},
+        {FailingCall::kFirstWrite, ENOSPC},
+        {FailingCall::kTruncate, ENOSPC},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::string(r.first == FailingCall::kFirstWrite ? "write" : "truncate") +
+                     " fails, then " + std::strerror(r.laterError));
+        CScratchDir dir;
+        std::ofstream("KWZ6.ini", std::ios::binary) << "[s]\nk=old value\n";
+        ASSERT_EQ(link("KWZ6.ini", "other.ini"), 0);
+        CFailingFileCall failing(r.first, Fallocate::kWorks, true, r.laterError);
+        bool damaged = false;
+        errno = 0;
+        EXPECT_FALSE(platform::WritePrivateProfileStrings({{"s", "k", "x"}}, "KWZ6.ini", &damaged));
+        EXPECT_EQ(errno, EIO);
+        EXPECT_TRUE(damaged);
+    }
 }
 
 // One OK writes all the options in one write of the file. On a full disk, where the keys that

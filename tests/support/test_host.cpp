@@ -181,6 +181,7 @@ struct FailingCallState {
     FailingCall call = FailingCall::kFirstWrite;
     Fallocate fallocate = Fallocate::kWorks;
     bool writesFailAfter = false;
+    int laterError = EIO;
     int writes = 0;
     bool stopped = false;  // a write stopped half-way: the next one fails
     bool failed = false;
@@ -189,17 +190,20 @@ struct FailingCallState {
 FailingCallState g_failing;
 
 int Fail() {
+    errno = g_failing.failed ? g_failing.laterError : EIO;
     g_failing.failed = true;
-    errno = EIO;
     return -1;
 }
 
 ssize_t FailingWrite(int fd, const void* data, size_t size) {
     FailingCallState& s = g_failing;
-    if (s.stopped || (s.failed && s.writesFailAfter)) {
+    if (s.stopped) {  // the rest of the write stopped half-way: the failure comes now
         s.stopped = false;
-        return Fail();
+        s.failed = true;
+        errno = EIO;
+        return -1;
     }
+    if (s.failed && s.writesFailAfter) return Fail();
     const int nth = s.call == FailingCall::kFirstWrite    ? 1
                     : s.call == FailingCall::kSecondWrite ? 2
                                                           : 0;
@@ -231,11 +235,13 @@ int FailingFallocate(int fd, int mode, off_t offset, off_t length) {
 
 }  // namespace
 
-CFailingFileCall::CFailingFileCall(FailingCall call, Fallocate fallocate, bool writesFailAfter) {
+CFailingFileCall::CFailingFileCall(FailingCall call, Fallocate fallocate, bool writesFailAfter,
+                                   int laterError) {
     g_failing = FailingCallState{};
     g_failing.call = call;
     g_failing.fallocate = fallocate;
     g_failing.writesFailAfter = writesFailAfter;
+    g_failing.laterError = laterError;
     g_failing.real =
         platform::ReplaceFileCalls({FailingWrite, FailingTruncate, FailingFlush, FailingFallocate});
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -104,10 +105,11 @@ enum class FailingCall { kFirstWrite, kSecondWrite, kTruncate, kFlush };
 // While it lives, one of the file calls with which the program writes the user's files fails
 // once, as on a busy network or a full copy-on-write file system; the others are the real calls,
 // but for fallocate answering "not supported" when asked to. With writesFailAfter every write
-// after the failed call fails too.
+// after the failed call fails too, with laterError.
 class CFailingFileCall {
 public:
-    CFailingFileCall(FailingCall call, Fallocate fallocate, bool writesFailAfter = false);
+    CFailingFileCall(FailingCall call, Fallocate fallocate, bool writesFailAfter = false,
+                     int laterError = EIO);
     ~CFailingFileCall();
     CFailingFileCall(const CFailingFileCall&) = delete;
     CFailingFileCall& operator=(const CFailingFileCall&) = delete;
