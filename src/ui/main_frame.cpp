@@ -106,6 +106,9 @@ CMainFrame::~CMainFrame() {
 bool CMainFrame::OnCreate() {
     m_pMdiArea = new QMdiArea(this);
     m_pMdiArea->setObjectName(QStringLiteral("MdiArea"));
+    // A window that lies past the area's edge is reached by scrolling.
+    m_pMdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_pMdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(m_pMdiArea);
     CreateDialogBar();
     CreateStatusBar();
