@@ -347,25 +347,34 @@ bool DrawsDumpInColumns(const QFont& font) {
     return true;
 }
 
+// A family the dump may be drawn in: scalable, public and drawing the dump in columns.
+bool DumpFamily(const QString& family) {
+    return QFontDatabase::isFixedPitch(family) && QFontDatabase::isSmoothlyScalable(family) &&
+           !QFontDatabase::isPrivateFamily(family) && DrawsDumpInColumns(QFont(family));
+}
+
 // The dump's font: the desktop's fixed-pitch family at the largest pixel size at which the
 // columns fit the room's width, if its 32 lines fit there too. Families differ most in their
 // line spacing: where the desktop's lines are too tall for that size, another fixed-pitch family
 // whose lines fit at a larger size (up to that one) is taken, else the desktop's own, smaller.
+// A desktop "monospace" that does not draw the dump in columns (it may resolve to a proportional
+// family) gives way to the first family that does.
 QFont DumpFont(const QPlainTextEdit& edit, QSize room) {
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    const QStringList families = QFontDatabase::families(QFontDatabase::Latin);
+    if (!DrawsDumpInColumns(font)) {
+        const auto first = std::find_if(families.begin(), families.end(), DumpFamily);
+        if (first != families.end()) font = QFont(*first);
+    }
     // No line is lower than its font's pixel size: no larger size fits 32 of them.
     const int most = std::max(kMinDumpPixels, room.height() / 32);
     const QSize width(room.width(), QWIDGETSIZE_MAX);
     const int wide = std::max(kMinDumpPixels, FitPixels(edit, font, width, most, kMinDumpPixels));
     int best = FitPixels(edit, font, room, wide, kMinDumpPixels);
-    for (const QString& family : QFontDatabase::families(QFontDatabase::Latin)) {
+    for (const QString& family : families) {
         if (best >= wide) break;
-        if (!QFontDatabase::isFixedPitch(family) || !QFontDatabase::isSmoothlyScalable(family) ||
-            QFontDatabase::isPrivateFamily(family)) {
-            continue;
-        }
+        if (!DumpFamily(family)) continue;
         const QFont other(family);
-        if (!DrawsDumpInColumns(other)) continue;
         const int above = std::max(best + 1, kMinDumpPixels);
         if (const int pixels = FitPixels(edit, other, room, wide, above)) {
             best = pixels;

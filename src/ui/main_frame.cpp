@@ -68,6 +68,8 @@ public:
 CUiHost g_host;
 
 constexpr int kMailboxPollMs = 20;
+// How long the earlier program's message window waits for the maximised size.
+constexpr int kMaximiseWaitMs = 3000;
 
 }  // namespace
 
@@ -106,6 +108,9 @@ CMainFrame::~CMainFrame() {
 bool CMainFrame::OnCreate() {
     m_pMdiArea = new QMdiArea(this);
     m_pMdiArea->setObjectName(QStringLiteral("MdiArea"));
+    // A window that lies past the area's edge is reached by scrolling.
+    m_pMdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_pMdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(m_pMdiArea);
     CreateDialogBar();
     CreateStatusBar();
@@ -148,6 +153,28 @@ void CMainFrame::InitDebugWindows() {
     if (m_variant != Variant::V03 || m_pMessageFrame != nullptr) return;
     m_pDebugWndManager->Init(m_pMdiArea, [this] { CreateMessageWindow(); });
     UpdateMenuBar();
+    // On a desktop the maximised size comes after the show, when the window manager gets to it;
+    // one that never maximises leaves the size the window has now.
+    m_shownSize = size();
+    m_bAwaitMaximise = true;
+    QTimer::singleShot(kMaximiseWaitMs, this, [this] { m_bAwaitMaximise = false; });
+}
+
+void CMainFrame::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    TakeMaximisedSize();
+}
+
+void CMainFrame::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange) TakeMaximisedSize();
+}
+
+// Once only: later sizes are the user's and move nothing.
+void CMainFrame::TakeMaximisedSize() {
+    if (!m_bAwaitMaximise || size() == m_shownSize) return;
+    m_bAwaitMaximise = false;
+    PlaceMessageWindow();
 }
 
 // The earlier program keeps its log in an MDI window, "Massages", in the strip right of x 697.
@@ -159,11 +186,16 @@ void CMainFrame::CreateMessageWindow() {
     m_pMessageFrame->setWindowTitle(QStringLiteral("Massages"));
     m_pMessageFrame->setWindowIcon(BlankWindowIcon());
     m_pMessageFrame->setAttribute(Qt::WA_DeleteOnClose, false);
-    const int frameWidth = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);
-    m_pMessageFrame->setGeometry(MessageWindowRect(size(), QSize(frameWidth, frameWidth)));
+    PlaceMessageWindow();
     m_pMessageFrame->installEventFilter(this);
     m_pMessageFrame->show();
     m_pMdiArea->setActiveSubWindow(m_pMessageFrame);
+}
+
+void CMainFrame::PlaceMessageWindow() {
+    if (m_pMessageFrame == nullptr) return;
+    const int frameWidth = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);
+    m_pMessageFrame->setGeometry(MessageWindowRect(size(), QSize(frameWidth, frameWidth)));
 }
 
 // A hidden message window leaves the menu to the next open window, or to the frame's own.

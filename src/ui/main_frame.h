@@ -44,8 +44,12 @@ public:
 
     // Builds the bars; false when a bar cannot be made.
     bool OnCreate();
-    // The earlier program's five windows, opened once after the window is shown.
+    // The earlier program's five windows, opened once after the window is shown. The message
+    // window takes its strip of the window's next new size, the maximised one a desktop gives a
+    // shown window on its own time, or keeps the strip of this size where none comes.
     void InitDebugWindows();
+    // Whether the message window still waits for the maximised size.
+    bool AwaitsMaximisedSize() const { return m_bAwaitMaximise; }
 
     // Commands.
     void OnBiosBrowse();
@@ -114,6 +118,8 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void CreateDialogBar();
@@ -123,6 +129,8 @@ private:
     void UpdateMenuBar();
     void UpdateViewChecks();
     void CreateMessageWindow();
+    void PlaceMessageWindow();
+    void TakeMaximisedSize();
     void SwitchPowerButtons(bool on);
     void DestroyWindowSteps();
     void TakeSnapshot();
@@ -153,6 +161,8 @@ private:
     CMessageStore m_frameStore;                 // v0.3: the message window's entries
     CTerminalView* m_pMessageView = nullptr;
     QLabel* m_pIdleText = nullptr;
+    bool m_bAwaitMaximise = false;  // v0.3: the message window waits for the maximised size
+    QSize m_shownSize;              // the size the window had when its windows were opened
 
     QMenu* m_pFileMenu = nullptr;
     QMenu* m_pViewMenu = nullptr;

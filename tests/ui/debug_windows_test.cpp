@@ -10,6 +10,8 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QSettings>
 #include <QTest>
 #include <QToolButton>
 
@@ -23,6 +25,7 @@
 #include "ui/debug_windows.h"
 #include "ui/debugger_app.h"
 #include "ui/main_frame.h"
+#include "ui/message_bar.h"
 #include "ui_support.h"
 
 namespace {
@@ -231,6 +234,89 @@ TEST(DebugWindows, EveryWindowOpensWholeInsideTheArea) {
         last = at;
     }
     EXPECT_TRUE(wrapped);
+}
+
+// Scrolls the area until the window's edges (bottom right, then top left) lie inside its
+// viewport, as far as its scroll bars go; what of the window stays outside (empty when none).
+QString OutOfReach(QMdiArea* area, QMdiSubWindow* window) {
+    QScrollBar* h = area->horizontalScrollBar();
+    QScrollBar* v = area->verticalScrollBar();
+    auto scroll = [](QScrollBar* bar, int by) {
+        if (bar->isVisible()) bar->setValue(bar->value() + by);
+    };
+    const QSize view = area->viewport()->size();
+    scroll(h, std::max(0, window->geometry().right() + 1 - view.width()));
+    scroll(v, std::max(0, window->geometry().bottom() + 1 - view.height()));
+    QString out;
+    const QRect end = window->geometry();
+    if (end.right() >= view.width() || end.bottom() >= view.height()) {
+        out += QStringLiteral("its bottom right %1,%2 ").arg(end.right()).arg(end.bottom());
+    }
+    scroll(h, std::min(0, window->geometry().left()));
+    scroll(v, std::min(0, window->geometry().top()));
+    const QRect start = window->geometry();
+    if (start.left() < 0 || start.top() < 0) {
+        out += QStringLiteral("its top left %1,%2 ").arg(start.left()).arg(start.top());
+    }
+    h->setValue(h->minimum());
+    v->setValue(v->minimum());
+    if (out.isEmpty()) return out;
+    return out + QStringLiteral("outside a %1x%2 area").arg(view.width()).arg(view.height());
+}
+
+// At 1024 x 768 the windows at their places run past the area's edge, the more so under a tall
+// message bar kept from an earlier run: the area's scroll bars reach every one of them.
+TEST(DebugWindows, ScrollBarsReachEveryWindowOfASmallArea) {
+    const struct {
+        Variant variant;
+        int messageBar;  // the bar's saved height (0: none saved)
+    } cases[] = {{Variant::V06, 0}, {Variant::V06, 400}, {Variant::V03, 0}};
+    for (const auto& c : cases) {
+        const std::string name = (c.variant == Variant::V06 ? "v0.6, bar " : "v0.3, bar ") +
+                                 std::to_string(c.messageBar);
+        CUiScratch scratch;
+        if (c.messageBar > 0) {
+            QSettings().setValue(QStringLiteral("BarState-SCBar-123/DockedHeight"), c.messageBar);
+        }
+        CDebuggerApp app(c.variant);
+        ASSERT_TRUE(app.InitInstance());
+        CMainFrame& frame = *app.MainFrame();
+        M& manager = frame.DebugWndManager();
+        auto* mdi = frame.findChild<QMdiArea*>(QStringLiteral("MdiArea"));
+        frame.showNormal();
+        frame.setGeometry(0, 0, 1024, 768);
+        ASSERT_TRUE(WaitFor([&] {
+            return frame.size() == QSize(1024, 768) &&
+                   (c.messageBar == 0 || frame.MessageBar()->height() == c.messageBar);
+        })) << name;
+        if (c.variant == Variant::V06) {
+            for (const char* action :
+                 {"actionSh2Slave", "actionMc68000", "actionMemory", "actionScuDsp", "actionCdDevice"}) {
+                Trigger(frame, action);
+            }
+        }
+        QList<QMdiSubWindow*> windows;
+        for (int i = 0; i < M::kFrameCount; ++i) {
+            if (manager.Frame(i) != nullptr) windows << manager.Frame(i)->Window();
+        }
+        if (c.variant == Variant::V03) {
+            windows << frame.findChild<QMdiSubWindow*>(QStringLiteral("MessageFrame"));
+        }
+        ASSERT_FALSE(windows.contains(nullptr)) << name;
+        // The windows keep their places.
+        EXPECT_EQ(manager.Frame(M::kMc68k)->Window()->geometry(), QRect(0, 400, 720, 270)) << name;
+        if (c.variant == Variant::V06) {  // the bar's 100 pixels alone leave the area too low
+            EXPECT_GT(manager.Frame(M::kMc68k)->Window()->geometry().bottom(),
+                      mdi->viewport()->height())
+                << name;
+        }
+        WaitFor([] { return false; }, 50);  // the scroll bars follow the windows
+        for (QMdiSubWindow* window : windows) {
+            const QString out = OutOfReach(mdi, window);
+            EXPECT_TRUE(out.isEmpty()) << name << ": " << window->windowTitle().toStdString() << " "
+                                       << out.toStdString();
+        }
+    }
 }
 
 TEST(DebugWindows, EarlierProgramOpensItsWholeWindowSetAtStartUp) {

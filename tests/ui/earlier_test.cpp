@@ -245,4 +245,39 @@ TEST(EarlierWindows, MessageWindowTakesTheStripRightOf697AndItsCloseLeavesTheMen
     EXPECT_TRUE(LogHas(frame, "after the close\r\n"));
 }
 
+// A desktop maximises a shown window on its own time, after the windows are open: the message
+// window then moves to the strip of the maximised size, and only then. Where no new size comes,
+// it keeps the strip of the size it was shown at.
+TEST(EarlierWindows, MessageWindowTakesTheStripOfTheSizeTheDesktopGivesOnce) {
+    for (const bool maximised : {true, false}) {
+        CUiScratch scratch;
+        CMainFrame frame(Variant::V03);
+        ASSERT_TRUE(frame.OnCreate());
+        frame.resize(1100, 720);
+        frame.show();
+        frame.InitDebugWindows();
+        auto* messages = frame.findChild<QMdiSubWindow*>(QStringLiteral("MessageFrame"));
+        ASSERT_NE(messages, nullptr);
+        const int f = frame.style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, &frame);
+        auto strip = [f](QSize client) { return CMainFrame::MessageWindowRect(client, QSize(f, f)); };
+        const QSize shown = frame.size();
+        EXPECT_EQ(messages->geometry(), strip(shown)) << maximised;
+        EXPECT_TRUE(frame.AwaitsMaximisedSize());
+        QSize kept = shown;
+        if (maximised) {
+            frame.resize(1400, 900);  // what the window manager does
+            ASSERT_TRUE(WaitFor([&] { return frame.size() == QSize(1400, 900); }));
+            kept = frame.size();
+            EXPECT_FALSE(frame.AwaitsMaximisedSize());
+        } else {
+            ASSERT_TRUE(WaitFor([&] { return !frame.AwaitsMaximisedSize(); }));
+        }
+        EXPECT_EQ(messages->geometry(), strip(kept)) << maximised;
+        // Later sizes are the user's: the message window stays where it is.
+        frame.resize(1250, 800);
+        ASSERT_TRUE(WaitFor([&] { return frame.size() == QSize(1250, 800); }));
+        EXPECT_EQ(messages->geometry(), strip(kept)) << maximised;
+    }
+}
+
 }  // namespace

@@ -238,6 +238,17 @@ TEST(FormFit, MemoryDumpShowsWholeInItsWindow) {
         const QStringList faults = DumpCut(window);
         const char* name = variant == Variant::V06 ? "v0.6: " : "v0.3: ";
         EXPECT_TRUE(faults.isEmpty()) << name << Lines(faults);
+        // In columns: every printable character as wide as the others, whatever family the
+        // desktop's "monospace" resolves to.
+        const QFontMetricsF metrics(dump->font());
+        QString wider;
+        for (char c = 0x20; c < 0x7F; ++c) {
+            if (metrics.horizontalAdvance(QLatin1Char(c)) != metrics.horizontalAdvance(QLatin1Char('0'))) {
+                wider += QLatin1Char(c);
+            }
+        }
+        EXPECT_TRUE(wider.isEmpty()) << name << QFontInfo(dump->font()).family().toStdString()
+                                     << " draws \"" << wider.toStdString() << "\" at other widths";
         // And as legible as the window's width allows, whatever family's line spacing: one pixel
         // more and the columns, with the spin beside them, would run out of the window.
         const QString line = dump->document()->firstBlock().text();
