@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <exception>
@@ -157,7 +158,7 @@ void CMainFrame::InitDebugWindows() {
     // one that never maximises leaves the size the window has now.
     m_shownSize = size();
     m_bAwaitMaximise = true;
-    QTimer::singleShot(kMaximiseWaitMs, this, [this] { m_bAwaitMaximise = false; });
+    QTimer::singleShot(kMaximiseWaitMs, this, [this] { PlaceMessageWindowOnce(); });
 }
 
 void CMainFrame::resizeEvent(QResizeEvent* event) {
@@ -170,11 +171,18 @@ void CMainFrame::changeEvent(QEvent* event) {
     if (event->type() == QEvent::WindowStateChange) TakeMaximisedSize();
 }
 
-// Once only: later sizes are the user's and move nothing.
 void CMainFrame::TakeMaximisedSize() {
-    if (!m_bAwaitMaximise || size() == m_shownSize) return;
+    if (size() != m_shownSize) PlaceMessageWindowOnce();
+}
+
+// At the first new size, or at the wait's end with the bars settled: once only, later sizes are
+// the user's and move nothing; a message window the user has moved meanwhile stays.
+void CMainFrame::PlaceMessageWindowOnce() {
+    if (!m_bAwaitMaximise) return;
     m_bAwaitMaximise = false;
-    PlaceMessageWindow();
+    if (m_pMessageFrame != nullptr && m_pMessageFrame->geometry() == m_messagePlaced) {
+        PlaceMessageWindow();
+    }
 }
 
 // The earlier program keeps its log in an MDI window, "Massages", in the strip right of x 697.
@@ -195,7 +203,19 @@ void CMainFrame::CreateMessageWindow() {
 void CMainFrame::PlaceMessageWindow() {
     if (m_pMessageFrame == nullptr) return;
     const int frameWidth = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);
-    m_pMessageFrame->setGeometry(MessageWindowRect(size(), QSize(frameWidth, frameWidth)));
+    QRect strip = MessageWindowRect(ClientSize(), QSize(frameWidth, frameWidth));
+    // The 77 pixels suit lower bars than these: the window keeps inside the area, where its
+    // newest lines show.
+    const QSize area = m_pMdiArea->contentsRect().size();
+    strip.setWidth(std::min(strip.width(), area.width() - strip.x()));
+    strip.setHeight(std::min(strip.height(), area.height()));
+    m_pMessageFrame->setGeometry(strip);
+    m_messagePlaced = m_pMessageFrame->geometry();
+}
+
+QSize CMainFrame::ClientSize() const {
+    const QWidget* menu = menuWidget();
+    return QSize(width(), height() - (menu != nullptr && menu->isVisible() ? menu->height() : 0));
 }
 
 // A hidden message window leaves the menu to the next open window, or to the frame's own.

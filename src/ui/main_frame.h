@@ -46,7 +46,7 @@ public:
     bool OnCreate();
     // The earlier program's five windows, opened once after the window is shown. The message
     // window takes its strip of the window's next new size, the maximised one a desktop gives a
-    // shown window on its own time, or keeps the strip of this size where none comes.
+    // shown window on its own time, or where none comes within 3 s, of the size it has then.
     void InitDebugWindows();
     // Whether the message window still waits for the maximised size.
     bool AwaitsMaximisedSize() const { return m_bAwaitMaximise; }
@@ -73,6 +73,9 @@ public:
     // Where the earlier program's message window goes for a main-window client of client and
     // the system's dialog frame of frame.
     static QRect MessageWindowRect(QSize client, QSize frame);
+    // The client area as the system reports it: the window less its menu bar (the other bars
+    // lie inside it).
+    QSize ClientSize() const;
     const CBreakPointList& BreakPoints() const { return m_breakPoints; }
 
     // Whether the layout saved under the profile name names only bars this window has.
@@ -131,6 +134,7 @@ private:
     void CreateMessageWindow();
     void PlaceMessageWindow();
     void TakeMaximisedSize();
+    void PlaceMessageWindowOnce();
     void SwitchPowerButtons(bool on);
     void DestroyWindowSteps();
     void TakeSnapshot();
@@ -163,6 +167,7 @@ private:
     QLabel* m_pIdleText = nullptr;
     bool m_bAwaitMaximise = false;  // v0.3: the message window waits for the maximised size
     QSize m_shownSize;              // the size the window had when its windows were opened
+    QRect m_messagePlaced;          // where the message window was put
 
     QMenu* m_pFileMenu = nullptr;
     QMenu* m_pViewMenu = nullptr;

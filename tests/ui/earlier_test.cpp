@@ -211,6 +211,15 @@ TEST(EarlierLoadDialog, StartAddressIsReadAsHexadecimal) {
     }
 }
 
+// Where the message window stands in the frame at its size: the strip right of x 697 of its client
+// area, cut to the window area.
+QRect MessageStrip(CMainFrame& frame) {
+    const int f = frame.style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, &frame);
+    const QSize area = frame.findChild<QMdiArea*>(QStringLiteral("MdiArea"))->contentsRect().size();
+    return CMainFrame::MessageWindowRect(frame.ClientSize(), QSize(f, f)) &
+           QRect(QPoint(0, 0), area);
+}
+
 TEST(EarlierWindows, MessageWindowTakesTheStripRightOf697AndItsCloseLeavesTheMenu) {
     EXPECT_EQ(CMainFrame::MessageWindowRect(QSize(1024, 700), QSize(3, 3)), QRect(697, 0, 324, 620));
     CUiScratch scratch;
@@ -221,15 +230,20 @@ TEST(EarlierWindows, MessageWindowTakesTheStripRightOf697AndItsCloseLeavesTheMen
     frame.InitDebugWindows();
     auto* messages = frame.findChild<QMdiSubWindow*>(QStringLiteral("MessageFrame"));
     ASSERT_NE(messages, nullptr);
+    // The client area is the window less its menu bar; the strip runs to the client's right edge
+    // (less the frame) and down to the area's bottom, where its newest lines show.
+    EXPECT_EQ(frame.ClientSize(), QSize(1024, 700 - frame.menuBar()->height()));
+    auto* mdi = frame.findChild<QMdiArea*>(QStringLiteral("MdiArea"));
     const int dlgFrame = frame.style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, &frame);
-    EXPECT_EQ(messages->geometry(),
-              CMainFrame::MessageWindowRect(QSize(1024, 700), QSize(dlgFrame, dlgFrame)));
+    EXPECT_EQ(messages->geometry(), MessageStrip(frame));
+    EXPECT_EQ(messages->geometry().topLeft(), QPoint(697, 0));
+    EXPECT_EQ(messages->geometry().right(), 1024 - dlgFrame - 1);
+    EXPECT_EQ(messages->geometry().bottom(), mdi->contentsRect().height() - 1);
     EXPECT_TRUE(messages->windowFlags() & Qt::WindowSystemMenuHint);
     auto firstMenu = [&] { return frame.menuBar()->actions().value(0)->text(); };
 
     // Closed, the message window hands the menu to the next window; with none left, the frame's
     // own menu shows. Logging goes on into the kept entries.
-    auto* mdi = frame.findChild<QMdiArea*>(QStringLiteral("MdiArea"));
     mdi->setActiveSubWindow(messages);
     messages->close();
     EXPECT_TRUE(WaitFor([&] { return mdi->activeSubWindow() != nullptr && mdi->activeSubWindow() != messages; }));
@@ -258,25 +272,21 @@ TEST(EarlierWindows, MessageWindowTakesTheStripOfTheSizeTheDesktopGivesOnce) {
         frame.InitDebugWindows();
         auto* messages = frame.findChild<QMdiSubWindow*>(QStringLiteral("MessageFrame"));
         ASSERT_NE(messages, nullptr);
-        const int f = frame.style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, &frame);
-        auto strip = [f](QSize client) { return CMainFrame::MessageWindowRect(client, QSize(f, f)); };
-        const QSize shown = frame.size();
-        EXPECT_EQ(messages->geometry(), strip(shown)) << maximised;
+        EXPECT_EQ(messages->geometry(), MessageStrip(frame)) << maximised;
         EXPECT_TRUE(frame.AwaitsMaximisedSize());
-        QSize kept = shown;
         if (maximised) {
             frame.resize(1400, 900);  // what the window manager does
             ASSERT_TRUE(WaitFor([&] { return frame.size() == QSize(1400, 900); }));
-            kept = frame.size();
             EXPECT_FALSE(frame.AwaitsMaximisedSize());
         } else {
             ASSERT_TRUE(WaitFor([&] { return !frame.AwaitsMaximisedSize(); }));
         }
-        EXPECT_EQ(messages->geometry(), strip(kept)) << maximised;
+        const QRect kept = MessageStrip(frame);
+        EXPECT_EQ(messages->geometry(), kept) << maximised;
         // Later sizes are the user's: the message window stays where it is.
         frame.resize(1250, 800);
         ASSERT_TRUE(WaitFor([&] { return frame.size() == QSize(1250, 800); }));
-        EXPECT_EQ(messages->geometry(), strip(kept)) << maximised;
+        EXPECT_EQ(messages->geometry(), kept) << maximised;
     }
 }
 
