@@ -7,7 +7,6 @@
 
 #include <chrono>
 #include <functional>
-#include <thread>
 
 #include "display/d3d_wnd.h"
 #include "machine/saturn.h"
@@ -145,12 +144,7 @@ struct TestVdp1 final : IVdp1Renderer {
 
 template <typename Pred>
 bool WaitFor(Pred pred, int timeoutMs = 30000) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return WaitUntil(pred, std::chrono::milliseconds(timeoutMs));
 }
 
 struct DisplayFixture {
