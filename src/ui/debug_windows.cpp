@@ -336,23 +336,6 @@ int FitPixels(const QPlainTextEdit& edit, QFont font, QSize room, int from, int 
     return 0;
 }
 
-// Whether font has every character a dump shows, each as wide as the others.
-bool DrawsDumpInColumns(const QFont& font) {
-    const QFontMetricsF metrics(font);
-    const qreal advance = metrics.horizontalAdvance(QLatin1Char('0'));
-    for (char c = 0x20; c < 0x7F; ++c) {
-        const QChar ch = QLatin1Char(c);
-        if (!metrics.inFont(ch) || metrics.horizontalAdvance(ch) != advance) return false;
-    }
-    return true;
-}
-
-// A family the dump may be drawn in: scalable, public and drawing the dump in columns.
-bool DumpFamily(const QString& family) {
-    return QFontDatabase::isFixedPitch(family) && QFontDatabase::isSmoothlyScalable(family) &&
-           !QFontDatabase::isPrivateFamily(family) && DrawsDumpInColumns(QFont(family));
-}
-
 // The dump's font: the desktop's fixed-pitch family at the largest pixel size at which the
 // columns fit the room's width, if its 32 lines fit there too. Families differ most in their
 // line spacing: where the desktop's lines are too tall for that size, another fixed-pitch family
@@ -360,12 +343,8 @@ bool DumpFamily(const QString& family) {
 // A desktop "monospace" that does not draw the dump in columns (it may resolve to a proportional
 // family) gives way to the first family that does.
 QFont DumpFont(const QPlainTextEdit& edit, QSize room) {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    QFont font = ui::InColumns(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     const QStringList families = QFontDatabase::families(QFontDatabase::Latin);
-    if (!DrawsDumpInColumns(font)) {
-        const auto first = std::find_if(families.begin(), families.end(), DumpFamily);
-        if (first != families.end()) font = QFont(*first);
-    }
     // No line is lower than its font's pixel size: no larger size fits 32 of them.
     const int most = std::max(kMinDumpPixels, room.height() / 32);
     const QSize width(room.width(), QWIDGETSIZE_MAX);
@@ -373,7 +352,7 @@ QFont DumpFont(const QPlainTextEdit& edit, QSize room) {
     int best = FitPixels(edit, font, room, wide, kMinDumpPixels);
     for (const QString& family : families) {
         if (best >= wide) break;
-        if (!DumpFamily(family)) continue;
+        if (!ui::ColumnFamily(family)) continue;
         const QFont other(family);
         const int above = std::max(best + 1, kMinDumpPixels);
         if (const int pixels = FitPixels(edit, other, room, wide, above)) {

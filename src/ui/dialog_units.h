@@ -32,6 +32,15 @@ private:
 // The toolkit's font at a template font's point size.
 QFont FormFont(double points);
 
+// Whether font has every printable ASCII character, each as wide as the others: a dump or a log
+// drawn in it keeps its columns.
+bool DrawsInColumns(const QFont& font);
+// A family a text in columns may be drawn in: scalable, public and drawing in columns.
+bool ColumnFamily(const QString& family);
+// font where it draws in columns (the desktop's "monospace" may resolve to a proportional
+// family); otherwise the first family that does, at font's size, or font where none does.
+QFont InColumns(const QFont& font);
+
 // A label's or check box's text that needs more room than its template gives it takes it to
 // the right: the templates leave room beside these.
 void WidenToText(QWidget* control);

@@ -12,6 +12,8 @@
 #include <QStringDecoder>
 #include <QTimer>
 
+#include "ui/dialog_units.h"
+
 namespace {
 constexpr int kPollMs = 30;  // how often the view looks for new entries
 }
@@ -27,10 +29,13 @@ QString DisplayText(const std::string& entry) {
 }
 
 CTerminalView::CTerminalView(CMessageStore* store, QWidget* parent)
-    : QWidget(parent), m_pStore(store), m_font(QStringLiteral("terminal"), 10) {
+    : QWidget(parent), m_pStore(store) {
     setObjectName(QStringLiteral("TerminalView"));
-    m_font.setStyleHint(QFont::TypeWriter);
-    m_font.setFixedPitch(true);
+    // The 10-point "terminal" face, a fixed-pitch one in its place here.
+    QFont terminal(QStringLiteral("terminal"), 10);
+    terminal.setStyleHint(QFont::TypeWriter);
+    terminal.setFixedPitch(true);
+    m_font = ui::InColumns(terminal);
     setAttribute(Qt::WA_OpaquePaintEvent);
     // Appends on other threads only bump the store's counter; the GUI thread repaints on its own
     // time, so any number of appends between two paints costs one paint.

@@ -22,6 +22,7 @@ public:
     int RowHeight() const;
     int VisibleRows() const;
     const std::vector<std::string>& Snapshot() const { return m_snapshot; }
+    const QFont& TextFont() const { return m_font; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

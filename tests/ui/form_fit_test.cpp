@@ -22,6 +22,7 @@
 #include "ui/debugger_app.h"
 #include "ui/load_dialog.h"
 #include "ui/main_frame.h"
+#include "ui/message_bar.h"
 #include "ui/options_sheet.h"
 #include "ui_support.h"
 
@@ -161,6 +162,17 @@ QStringList OutsideWindow(QMdiSubWindow* window, const QString& where) {
     return faults;
 }
 
+// The printable characters that font draws at another width than '0'.
+QString OtherWidths(const QFont& font) {
+    const QFontMetricsF metrics(font);
+    QString wider;
+    for (char c = 0x20; c < 0x7F; ++c) {
+        if (metrics.horizontalAdvance(QLatin1Char(c)) != metrics.horizontalAdvance(QLatin1Char('0')))
+            wider += QLatin1Char(c);
+    }
+    return wider;
+}
+
 std::string Lines(const QStringList& faults) {
     return faults.join(QLatin1Char('\n')).toStdString();
 }
@@ -240,13 +252,7 @@ TEST(FormFit, MemoryDumpShowsWholeInItsWindow) {
         EXPECT_TRUE(faults.isEmpty()) << name << Lines(faults);
         // In columns: every printable character as wide as the others, whatever family the
         // desktop's "monospace" resolves to.
-        const QFontMetricsF metrics(dump->font());
-        QString wider;
-        for (char c = 0x20; c < 0x7F; ++c) {
-            if (metrics.horizontalAdvance(QLatin1Char(c)) != metrics.horizontalAdvance(QLatin1Char('0'))) {
-                wider += QLatin1Char(c);
-            }
-        }
+        const QString wider = OtherWidths(dump->font());
         EXPECT_TRUE(wider.isEmpty()) << name << QFontInfo(dump->font()).family().toStdString()
                                      << " draws \"" << wider.toStdString() << "\" at other widths";
         // And as legible as the window's width allows, whatever family's line spacing: one pixel
@@ -262,6 +268,24 @@ TEST(FormFit, MemoryDumpShowsWholeInItsWindow) {
             << name << QFontInfo(dump->font()).family().toStdString() << " at "
             << dump->font().pixelSize() << " px leaves room";
         frame.OnPowerOff();
+    }
+}
+
+// The message log of both programs draws in columns too, whatever family the desktop's
+// "monospace" resolves to.
+TEST(FormFit, MessageLogDrawsInColumns) {
+    for (Variant variant : {Variant::V06, Variant::V03}) {
+        CIdleProgram program(variant);
+        ASSERT_TRUE(program.Started());
+        const auto* view = static_cast<const CTerminalView*>(
+            program.Frame().findChild<QWidget*>(QStringLiteral("TerminalView")));
+        ASSERT_NE(view, nullptr);
+        const QString wider = OtherWidths(view->TextFont());
+        EXPECT_TRUE(wider.isEmpty())
+            << (variant == Variant::V06 ? "v0.6: " : "v0.3: ")
+            << QFontInfo(view->TextFont()).family().toStdString() << " draws \""
+            << wider.toStdString() << "\" at other widths";
+        EXPECT_EQ(view->TextFont().pointSize(), 10);
     }
 }
 
