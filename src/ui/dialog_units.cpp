@@ -58,8 +58,11 @@ QFont InColumns(const QFont& font) {
     const auto first = std::find_if(families.begin(), families.end(), ColumnFamily);
     if (first == families.end()) return font;
     QFont other(*first);
-    if (font.pixelSize() > 0) other.setPixelSize(font.pixelSize());
-    else other.setPointSizeF(font.pointSizeF());
+    if (font.pixelSize() > 0) {
+        other.setPixelSize(font.pixelSize());
+    } else {
+        other.setPointSizeF(font.pointSizeF());
+    }
     return other;
 }
 

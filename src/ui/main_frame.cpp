@@ -16,6 +16,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSettings>
 #include <QStatusBar>
 #include <QStyle>
@@ -153,6 +154,7 @@ bool CMainFrame::OnCreate() {
 void CMainFrame::InitDebugWindows() {
     if (m_variant != Variant::V03 || m_pMessageFrame != nullptr) return;
     m_pDebugWndManager->Init(m_pMdiArea, [this] { CreateMessageWindow(); });
+    PlaceMessageWindow();  // again with the windows opened after it, which may bring scroll bars
     UpdateMenuBar();
     // On a desktop the maximised size comes after the show, when the window manager gets to it;
     // one that never maximises leaves the size the window has now.
@@ -204,13 +206,34 @@ void CMainFrame::PlaceMessageWindow() {
     if (m_pMessageFrame == nullptr) return;
     const int frameWidth = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);
     QRect strip = MessageWindowRect(ClientSize(), QSize(frameWidth, frameWidth));
-    // The 77 pixels suit lower bars than these: the window keeps inside the area, where its
-    // newest lines show.
-    const QSize area = m_pMdiArea->contentsRect().size();
-    strip.setWidth(std::min(strip.width(), area.width() - strip.x()));
-    strip.setHeight(std::min(strip.height(), area.height()));
+    // The 77 pixels suit lower bars than these: the window keeps inside what the area shows,
+    // where its newest lines can be read, and brings no scroll bar of its own.
+    const QSize room = MessageWindowRoom();
+    strip.setWidth(std::min(strip.width(), room.width() - strip.x()));
+    strip.setHeight(std::min(strip.height(), room.height()));
     m_pMessageFrame->setGeometry(strip);
     m_messagePlaced = m_pMessageFrame->geometry();
+}
+
+// What the window area shows at its first scroll position once the other windows have brought
+// their scroll bars: one that runs past an edge brings that edge's bar, and a bar may bring the
+// other one.
+QSize CMainFrame::MessageWindowRoom() const {
+    QRect others;
+    for (const QMdiSubWindow* window : m_pMdiArea->subWindowList()) {
+        if (window != m_pMessageFrame && !window->isHidden()) others |= window->geometry();
+    }
+    const QSize area = m_pMdiArea->contentsRect().size();
+    const QSize bars(m_pMdiArea->verticalScrollBar()->sizeHint().width(),
+                     m_pMdiArea->horizontalScrollBar()->sizeHint().height());
+    bool vertical = false, horizontal = false;
+    for (int pass = 0; pass < 2 && !others.isEmpty(); ++pass) {
+        const QSize view =
+            area - QSize(vertical ? bars.width() : 0, horizontal ? bars.height() : 0);
+        vertical = others.top() < 0 || others.bottom() >= view.height();
+        horizontal = others.left() < 0 || others.right() >= view.width();
+    }
+    return area - QSize(vertical ? bars.width() : 0, horizontal ? bars.height() : 0);
 }
 
 QSize CMainFrame::ClientSize() const {

@@ -133,6 +133,7 @@ private:
     void UpdateViewChecks();
     void CreateMessageWindow();
     void PlaceMessageWindow();
+    QSize MessageWindowRoom() const;
     void TakeMaximisedSize();
     void PlaceMessageWindowOnce();
     void SwitchPowerButtons(bool on);

@@ -9,6 +9,7 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyle>
 #include <QDir>
 #include <QTest>
@@ -21,6 +22,7 @@
 #include "ui/debugger_app.h"
 #include "ui/load_dialog.h"
 #include "ui/main_frame.h"
+#include "ui/message_bar.h"
 #include "ui_support.h"
 
 namespace {
@@ -211,13 +213,40 @@ TEST(EarlierLoadDialog, StartAddressIsReadAsHexadecimal) {
     }
 }
 
+// What the window area shows once its layout has followed the windows' last moves: less the
+// scroll bars that then show.
+QRect Viewport(QMdiArea* mdi) {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    return QRect(QPoint(0, 0), mdi->viewport()->size());
+}
+
 // Where the message window stands in the frame at its size: the strip right of x 697 of its client
-// area, cut to the window area.
+// area, cut to what the window area shows.
 QRect MessageStrip(CMainFrame& frame) {
     const int f = frame.style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, &frame);
-    const QSize area = frame.findChild<QMdiArea*>(QStringLiteral("MdiArea"))->contentsRect().size();
     return CMainFrame::MessageWindowRect(frame.ClientSize(), QSize(f, f)) &
-           QRect(QPoint(0, 0), area);
+           Viewport(frame.findChild<QMdiArea*>(QStringLiteral("MdiArea")));
+}
+
+// Whether the message window lies whole in what the area shows, its newest row too.
+testing::AssertionResult InView(QMdiSubWindow* messages) {
+    auto* mdi = messages->mdiArea();
+    const QRect viewport = Viewport(mdi);
+    if (!viewport.contains(messages->geometry())) {
+        return testing::AssertionFailure() << "the window runs out of a " << viewport.width() << "x"
+                                           << viewport.height() << " view";
+    }
+    const auto* view = static_cast<const CTerminalView*>(
+        messages->findChild<QWidget*>(QStringLiteral("TerminalView")));
+    if (view == nullptr || view->VisibleRows() <= 0) {
+        return testing::AssertionFailure() << "no rows";
+    }
+    const QRect lastRow(
+        view->mapTo(mdi->viewport(), QPoint(0, (view->VisibleRows() - 1) * view->RowHeight())),
+        QSize(view->width(), view->RowHeight()));
+    if (!viewport.contains(lastRow)) return testing::AssertionFailure() << "the newest row is cut";
+    return testing::AssertionSuccess();
 }
 
 TEST(EarlierWindows, MessageWindowTakesTheStripRightOf697AndItsCloseLeavesTheMenu) {
@@ -225,20 +254,20 @@ TEST(EarlierWindows, MessageWindowTakesTheStripRightOf697AndItsCloseLeavesTheMen
     CUiScratch scratch;
     CMainFrame frame(Variant::V03);
     ASSERT_TRUE(frame.OnCreate());
-    frame.resize(1024, 700);
+    frame.resize(1024, 768);
     frame.show();
     frame.InitDebugWindows();
     auto* messages = frame.findChild<QMdiSubWindow*>(QStringLiteral("MessageFrame"));
     ASSERT_NE(messages, nullptr);
-    // The client area is the window less its menu bar; the strip runs to the client's right edge
-    // (less the frame) and down to the area's bottom, where its newest lines show.
-    EXPECT_EQ(frame.ClientSize(), QSize(1024, 700 - frame.menuBar()->height()));
+    // The client area is the window less its menu bar. Here the MC68000 window runs past the
+    // area's bottom and brings the vertical scroll bar: the message window keeps out from under
+    // it, its newest line shows whole, and it brings no horizontal bar.
+    EXPECT_EQ(frame.ClientSize(), QSize(1024, 768 - frame.menuBar()->height()));
     auto* mdi = frame.findChild<QMdiArea*>(QStringLiteral("MdiArea"));
-    const int dlgFrame = frame.style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, &frame);
-    EXPECT_EQ(messages->geometry(), MessageStrip(frame));
     EXPECT_EQ(messages->geometry().topLeft(), QPoint(697, 0));
-    EXPECT_EQ(messages->geometry().right(), 1024 - dlgFrame - 1);
-    EXPECT_EQ(messages->geometry().bottom(), mdi->contentsRect().height() - 1);
+    EXPECT_TRUE(InView(messages));
+    EXPECT_TRUE(mdi->verticalScrollBar()->isVisible());
+    EXPECT_FALSE(mdi->horizontalScrollBar()->isVisible());
     EXPECT_TRUE(messages->windowFlags() & Qt::WindowSystemMenuHint);
     auto firstMenu = [&] { return frame.menuBar()->actions().value(0)->text(); };
 
@@ -272,7 +301,8 @@ TEST(EarlierWindows, MessageWindowTakesTheStripOfTheSizeTheDesktopGivesOnce) {
         frame.InitDebugWindows();
         auto* messages = frame.findChild<QMdiSubWindow*>(QStringLiteral("MessageFrame"));
         ASSERT_NE(messages, nullptr);
-        EXPECT_EQ(messages->geometry(), MessageStrip(frame)) << maximised;
+        EXPECT_EQ(messages->geometry().topLeft(), QPoint(697, 0)) << maximised;
+        EXPECT_TRUE(InView(messages)) << maximised;
         EXPECT_TRUE(frame.AwaitsMaximisedSize());
         if (maximised) {
             frame.resize(1400, 900);  // what the window manager does
@@ -283,6 +313,7 @@ TEST(EarlierWindows, MessageWindowTakesTheStripOfTheSizeTheDesktopGivesOnce) {
         }
         const QRect kept = MessageStrip(frame);
         EXPECT_EQ(messages->geometry(), kept) << maximised;
+        EXPECT_TRUE(InView(messages)) << maximised;
         // Later sizes are the user's: the message window stays where it is.
         frame.resize(1250, 800);
         ASSERT_TRUE(WaitFor([&] { return frame.size() == QSize(1250, 800); }));

@@ -167,8 +167,10 @@ QString OtherWidths(const QFont& font) {
     const QFontMetricsF metrics(font);
     QString wider;
     for (char c = 0x20; c < 0x7F; ++c) {
-        if (metrics.horizontalAdvance(QLatin1Char(c)) != metrics.horizontalAdvance(QLatin1Char('0')))
+        if (metrics.horizontalAdvance(QLatin1Char(c)) !=
+            metrics.horizontalAdvance(QLatin1Char('0'))) {
             wider += QLatin1Char(c);
+        }
     }
     return wider;
 }
@@ -281,10 +283,9 @@ TEST(FormFit, MessageLogDrawsInColumns) {
             program.Frame().findChild<QWidget*>(QStringLiteral("TerminalView")));
         ASSERT_NE(view, nullptr);
         const QString wider = OtherWidths(view->TextFont());
-        EXPECT_TRUE(wider.isEmpty())
-            << (variant == Variant::V06 ? "v0.6: " : "v0.3: ")
-            << QFontInfo(view->TextFont()).family().toStdString() << " draws \""
-            << wider.toStdString() << "\" at other widths";
+        EXPECT_TRUE(wider.isEmpty()) << (variant == Variant::V06 ? "v0.6: " : "v0.3: ")
+                                     << QFontInfo(view->TextFont()).family().toStdString()
+                                     << " draws \"" << wider.toStdString() << "\" at other widths";
         EXPECT_EQ(view->TextFont().pointSize(), 10);
     }
 }
