@@ -64,9 +64,11 @@ TEST(CdImage, RefusedImagesGiveAReason) {
          "bad INDEX"},
         {"quote.cue", "FILE \"disc.bin BINARY\n", "unclosed quote"},
         {"huge.cue", std::string(70000, ' '), "larger than 64 KB"},
-        {"long.cue", "REM " + std::string(600, 'x') + "\n" + TestDisc::Cue(),
+        // Text lines are held to neither (the forms test reads them).
+        {"long.cue", "FILE \"" + std::string(600, 'x') + "\" BINARY\n" + TestDisc::Cue(),
          "line 1 of the CUE sheet: line too long"},
-        {"ctrl.cue", TestDisc::Cue() + "REM \x07\n", "line 6 of the CUE sheet: control character"},
+        {"ctrl.cue", TestDisc::Cue() + "FLAGS DCP\x07\n",
+         "line 6 of the CUE sheet: control character"},
         {"short.cue", TestDisc::Cue("short.bin"), "lead-out"},
         {"trailing.cue", TestDisc::Cue() + "FILE \"disc.bin\" BINARY\n",
          "the last FILE of the CUE sheet has no track"},
@@ -228,7 +230,8 @@ TEST(CdImage, FuzzedSheetsAndTruncatedImages) {
         "REM GENRE a b", "REM \"open", "SONGWRITER \"a b\"", "COMPOSER x", "ARRANGER \"open",
         "MESSAGE \"a\"b", "DISC_ID 1A2B3C4D", "GENRE \"Video Game\"", "TOC_INFO1 x", "TOC_INFO2 x",
         "UPC_EAN 0000000000000", "SIZE_INFO \"x\"", "CDTEXTFILE \"disc.cdt\"", "TITLE\"glued\"",
-        "isrc x", "title", "REMARK x", "TITLEX"};
+        "isrc x", "title", "REMARK x", "TITLEX", "REM " + std::string(600, 'x'),
+        "TITLE \"\x1B\x01\""};
     // Lines it refuses before libcue does.
     const char* const picky[] = {"FLAGS \"DCP\"", "\"TRACK\" 01 AUDIO", "INDEX 01 \"00:00:00\"",
                                  "FILE \"fuzz.bin\"BINARY", "\"TITLE\" x"};
