@@ -254,6 +254,10 @@ std::string CheckCueSheet(const std::string& text, const std::string& dir, CueSh
         if (spans.empty()) continue;
         w.clear();
         for (const WordSpan& span : spans) {
+            // libcue reads \" as a quote inside the word (after another backslash too).
+            if (span.quoted && span.end > span.begin && line[span.end - 1] == '\\') {
+                return fail("backslash before a closing quote");
+            }
             if (span.quoted && span.end + 1 < line.size() && line[span.end + 1] != ' ' &&
                 line[span.end + 1] != '\t') {
                 return fail("no blank after a closing quote");
