@@ -139,10 +139,11 @@ struct CueSheetFacts {
 
 // Checks a CUE sheet's text (LF line ends, no byte-order mark) before libcue sees it: size, line
 // length, control characters, known commands only, each where libcue's grammar takes it and with
-// its keywords, numbers and times unquoted, sane numbers, tracks in order, every FILE a readable
-// regular file in dir and followed by a track. Lines the layout does not use (REM, CD-TEXT,
-// CDTEXTFILE, CATALOG, ISRC) pass anywhere, whatever follows their keyword. Returns an
-// empty string when it is acceptable, else the reason (with the line number for a line).
+// its keywords, numbers and times unquoted, no backslash before a closing quote, sane numbers,
+// tracks in order, every FILE a readable regular file in dir and followed by a track. Lines the
+// layout does not use (REM, CD-TEXT, CDTEXTFILE, CATALOG, ISRC) pass anywhere, of any length and
+// whatever bytes follow their keyword. Returns an empty string when it is acceptable, else the
+// reason (with the line number for a line).
 std::string CheckCueSheet(const std::string& text, const std::string& dir,
                           CueSheetFacts* facts = nullptr);
 

@@ -244,15 +244,20 @@ std::string CheckCueSheet(const std::string& text, const std::string& dir, CueSh
         start = end + 1;
         ++lineNo;
         if (!line.empty() && line.back() == '\r') line.pop_back();
+        // libcue gets a text line empty: any length and any bytes pass (a title in UTF-8).
+        if (IsTextLine(line)) continue;
         if (line.size() > kMaxCueLine) return fail("line too long");
         for (char c : line) {
             if (static_cast<unsigned char>(c) < 0x20 && c != '\t') return fail("control character");
         }
-        if (IsTextLine(line)) continue;  // libcue gets it empty
         if (!SplitSpans(line, spans)) return fail("unclosed quote");
         if (spans.empty()) continue;
         w.clear();
         for (const WordSpan& span : spans) {
+            // libcue reads \" as a quote inside the word (after another backslash too).
+            if (span.quoted && span.end > span.begin && line[span.end - 1] == '\\') {
+                return fail("backslash before a closing quote");
+            }
             if (span.quoted && span.end + 1 < line.size() && line[span.end + 1] != ' ' &&
                 line[span.end + 1] != '\t') {
                 return fail("no blank after a closing quote");

@@ -1,8 +1,8 @@
 // One disc written in the forms users' dumps come in (track modes, several files, pregaps and
-// gaps, a sheet from another editor, command words in lower case, a ripping tool's comments):
-// each opens without a word from libcue and reads, through the CD block's registers, the same
-// TOC and the same sector bytes as the disc written plainly, one BIN of MODE1/2352 and AUDIO
-// tracks.
+// gaps, a sheet from another editor, command words in lower case, a ripping tool's comments,
+// long titles in Japanese): each opens without a word from libcue and reads, through the CD
+// block's registers, the same TOC and the same sector bytes as the disc written plainly, one
+// BIN of MODE1/2352 and AUDIO tracks.
 #include <algorithm>
 #include <cstring>
 
@@ -100,6 +100,9 @@ std::vector<Form> Forms() {
     const auto plainBin = Join(Sectors("MODE1/2352", 0, 20), Sectors("AUDIO", 20, 10));
     std::vector<uint8_t> bigEndian = Sectors("AUDIO", 20, 6);
     for (size_t i = 0; i + 1 < bigEndian.size(); i += 2) std::swap(bigEndian[i], bigEndian[i + 1]);
+    std::string japanese;  // 3 bytes a character in UTF-8
+    for (int i = 0; i < 200; ++i) japanese += "\u30B2";
+    const std::string nul(1, '\0');
     return {
         {"a BIN named unlike the sheet",
          dataAudio,
@@ -190,6 +193,23 @@ std::vector<Form> Forms() {
              "    TOC_INFO2 x\n    ISRC \"ABCDE1234567\"\n    INDEX 01 00:00:20\n"
              "  TRACK 03 AUDIO\n    INDEX 01 00:00:26\n    TITLE\n    REM\"x\"\n    REMARK x\n"
              "    PERFORMERS\n"},
+        {"titles of 200 Japanese characters (600 bytes of UTF-8) at disc level and in a track, "
+         "and a comment of 520 characters",
+         dataAudio,
+         {{"Game (Disc 1).bin", plainBin}},
+         "longtext.cue",
+         "TITLE \"" + japanese + "\"\nREM COMMENT " + std::string(520, 'c') +
+             "\nFILE \"Game (Disc 1).bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n"
+             "  TRACK 02 AUDIO\n    TITLE \"" +
+             japanese + "\"\n    INDEX 01 00:00:20\n  TRACK 03 AUDIO\n    INDEX 01 00:00:26\n"},
+        {"control characters and a NUL byte in text lines",
+         dataAudio,
+         {{"Game (Disc 1).bin", plainBin}},
+         "ctrltext.cue",
+         "TITLE \"a\x1B[1mb\x7F\x01\"\nPERFORMER \"" + nul +
+             "\"\nREM \f\v\b\nFILE \"Game (Disc 1).bin\" BINARY\n  TRACK 01 MODE1/2352\n"
+             "    INDEX 01 00:00:00\n  TRACK 02 AUDIO\n    TITLE \"x" +
+             nul + "y\"\n    INDEX 01 00:00:20\n  TRACK 03 AUDIO\n    INDEX 01 00:00:26\n"},
         {"PREGAP and POSTGAP outside the file",
          {{false, 0, 20}, {true, 5, 6}, {true, 0, 4}},
          {{"gaps.bin", Join(Sectors("MODE1/2352", 0, 20), Sectors("AUDIO", 25, 10))}},

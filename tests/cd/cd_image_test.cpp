@@ -39,6 +39,12 @@ TEST(CdImage, RefusedImagesGiveAReason) {
     dir.Write("lone.bin", {1, 2, 3});
     std::filesystem::create_directory(dir.Path() / "folder.cue");
     ASSERT_EQ(::mkfifo(dir.File("pipe.bin").c_str(), 0600), 0);
+    // They exist: only the backslash before the closing quote refuses the sheets that name them.
+    dir.Write("x\\", TestDisc::Bin());
+    dir.Write("x\\\\", TestDisc::Bin());
+    const std::string twoFiles =
+        "TRACK 01 MODE1/2352\nINDEX 01 00:00:00\nFILE \"disc.bin\" BINARY\nTRACK 02 AUDIO\n"
+        "INDEX 01 00:00:00\n";
     const struct {
         const char* name;
         std::string cue;  // written as name when not empty
@@ -64,9 +70,11 @@ TEST(CdImage, RefusedImagesGiveAReason) {
          "bad INDEX"},
         {"quote.cue", "FILE \"disc.bin BINARY\n", "unclosed quote"},
         {"huge.cue", std::string(70000, ' '), "larger than 64 KB"},
-        {"long.cue", "REM " + std::string(600, 'x') + "\n" + TestDisc::Cue(),
+        // Text lines are held to neither (the forms test reads them).
+        {"long.cue", "FILE \"" + std::string(600, 'x') + "\" BINARY\n" + TestDisc::Cue(),
          "line 1 of the CUE sheet: line too long"},
-        {"ctrl.cue", TestDisc::Cue() + "REM \x07\n", "line 6 of the CUE sheet: control character"},
+        {"ctrl.cue", TestDisc::Cue() + "FLAGS DCP\x07\n",
+         "line 6 of the CUE sheet: control character"},
         {"short.cue", TestDisc::Cue("short.bin"), "lead-out"},
         {"trailing.cue", TestDisc::Cue() + "FILE \"disc.bin\" BINARY\n",
          "the last FILE of the CUE sheet has no track"},
@@ -89,6 +97,12 @@ TEST(CdImage, RefusedImagesGiveAReason) {
          "line 3 of the CUE sheet: quoted keyword"},
         {"glued.cue", "FILE \"disc.bin\"BINARY\n",
          "line 1 of the CUE sheet: no blank after a closing"},
+        // libcue reads \" as a quote inside the word (after another backslash too), up to the
+        // next quote: here the next FILE's.
+        {"backslash.cue", "FILE \"x\\\" BINARY\n" + twoFiles,
+         "line 1 of the CUE sheet: backslash before a closing quote"},
+        {"backslashes.cue", "FILE \"x\\\\\" BINARY\n" + twoFiles,
+         "line 1 of the CUE sheet: backslash before a closing quote"},
     };
     for (const auto& r : rows) {
         if (!r.cue.empty()) WriteText(dir, r.name, r.cue);
@@ -214,11 +228,15 @@ TEST(CdImage, FuzzedSheetsAndTruncatedImages) {
         "  INDEX 01 00:00:20\n",
         "FILE \"fuzz.bin\" BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\nTRACK 02 AUDIO\n"
         "INDEX 00 00:00:10\nINDEX 01 00:00:20\n",
-        "\xEF\xBB\xBF" "FILE fuzz.bin BINARY\r\n TRACK 01 MODE1/2352\r\n  INDEX 01 00:00:00\r\n"
-        "  POSTGAP 00:00:02\r\nFILE fuzz2.bin MOTOROLA\r\n TRACK 02 AUDIO\r\n  PREGAP 00:00:01\r\n"
-        "  INDEX 01 00:00:00\r\n",
+        "\xEF\xBB\xBF" "FILE \"fuzz.bin\" BINARY\r\n TRACK 01 MODE1/2352\r\n  INDEX 01 00:00:00\r\n"
+        "  POSTGAP 00:00:02\r\nFILE \"fuzz\\2.bin\" MOTOROLA\r\n TRACK 02 AUDIO\r\n"
+        "  PREGAP 00:00:01\r\n  INDEX 01 00:00:00\r\n",
     };
     dir.Write("fuzz2.bin", TestDisc::Bin(0, 5));
+    // Names with a backslash: inside one libcue reads it as written; before the closing quote,
+    // as a quote inside the name (up to the next quote).
+    dir.Write("fuzz\\2.bin", TestDisc::Bin(0, 5));
+    dir.Write("fuzz.bin\\", TestDisc::Bin(20, 6));
     // Whole-line edits keep most sheets well formed, so that they reach libcue and the layout.
     const char* const modes[] = {"AUDIO", "MODE1/2048", "MODE1/2352", "MODE2/2336", "MODE2/2352"};
     // Lines the layout does not use, which libcue's grammar is particular about (where a field
@@ -228,7 +246,8 @@ TEST(CdImage, FuzzedSheetsAndTruncatedImages) {
         "REM GENRE a b", "REM \"open", "SONGWRITER \"a b\"", "COMPOSER x", "ARRANGER \"open",
         "MESSAGE \"a\"b", "DISC_ID 1A2B3C4D", "GENRE \"Video Game\"", "TOC_INFO1 x", "TOC_INFO2 x",
         "UPC_EAN 0000000000000", "SIZE_INFO \"x\"", "CDTEXTFILE \"disc.cdt\"", "TITLE\"glued\"",
-        "isrc x", "title", "REMARK x", "TITLEX"};
+        "isrc x", "title", "REMARK x", "TITLEX", "REM " + std::string(600, 'x'),
+        "TITLE \"\x1B\x01\""};
     // Lines it refuses before libcue does.
     const char* const picky[] = {"FLAGS \"DCP\"", "\"TRACK\" 01 AUDIO", "INDEX 01 \"00:00:00\"",
                                  "FILE \"fuzz.bin\"BINARY", "\"TITLE\" x"};
@@ -247,7 +266,7 @@ TEST(CdImage, FuzzedSheetsAndTruncatedImages) {
         default: return "INDEX 01 " + std::string(msf);
         }
     };
-    const std::string alphabet = "0123456789:\" \n\r\tAFILETRACKINDEXMODE/2352BINARY\x01\xFF-";
+    const std::string alphabet = "0123456789:\" \n\r\tAFILETRACKINDEXMODE/2352BINARY\x01\xFF-\\";
     std::mt19937 rng(18);
     auto pick = [&](size_t n) { return n == 0 ? 0 : size_t(rng() % n); };
     const auto stop = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -268,11 +287,14 @@ TEST(CdImage, FuzzedSheetsAndTruncatedImages) {
             }
             for (int e = 0; e < edits; ++e) {
                 const size_t at = pick(lines.size() + 1);
-                const int op = int(pick(4));
+                const int op = int(pick(5));
                 if (op == 3) {
                     lines.insert(lines.begin() + long(at), randomLine(rng));
                 } else if (at < lines.size() && op == 0) {
                     lines.erase(lines.begin() + long(at));
+                } else if (at < lines.size() && op == 4) {  // a backslash before the last quote
+                    const size_t close = lines[at].rfind('"');
+                    if (close != std::string::npos) lines[at].insert(close, 1, '\\');
                 } else if (at < lines.size() && op == 1) {
                     lines.insert(lines.begin() + long(at), lines[at]);
                 } else if (at < lines.size()) {
