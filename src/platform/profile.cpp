@@ -94,12 +94,12 @@ public:
             // Reserved past the end with the length kept: a process killed before the text is
             // written leaves the old text, with no tail of zero bytes. A reservation that fails
             // may still have kept part of the room (ext4 keeps the blocks it got before the disk
-            // ran out), which PutBack gives back; only "not supported" reserved nothing.
+            // ran out), which PutBack tries to give back; only "not supported" reserved nothing.
             const bool reserved =
                 calls.fallocate(m_fd, FALLOC_FL_KEEP_SIZE, end, off_t(tail)) == 0;
-            m_reserved = reserved || (errno != EOPNOTSUPP && errno != ENOSYS);
+            m_mayHoldRoom = reserved || (errno != EOPNOTSUPP && errno != ENOSYS);
             if (!reserved) {
-                if (m_reserved) return false;
+                if (m_mayHoldRoom) return false;
                 // No fallocate here: the text's tail goes past the old end and to the disk first.
                 m_grown = true;
                 if (lseek(m_fd, end, SEEK_SET) != end ||
@@ -115,23 +115,26 @@ public:
     }
 
     // After a failed Write: the old text back, the file cut to its old length and flushed. False
-    // when that fails too, and the file may then hold neither text.
+    // when that fails too, and the file may then hold neither text. Where nothing but room past
+    // the end was reserved, the text is the old one whatever the cut does: true, and a cut that
+    // fails leaves the room with the file.
     bool PutBack() {
         const FileCalls& calls = CurrentFileCalls();
         if (m_overwritten &&
             !(lseek(m_fd, 0, SEEK_SET) == 0 && WriteFully(m_fd, m_old.data(), m_old.size()))) {
             return false;
         }
-        if (!m_reserved && !m_grown && !m_overwritten) return true;
+        if (!m_mayHoldRoom && !m_grown && !m_overwritten) return true;
         const bool cut = calls.ftruncate(m_fd, off_t(m_old.size())) == 0;
-        if (!m_grown && !m_overwritten) return true;  // only the room past the end was given back
+        if (!m_grown && !m_overwritten) return true;  // only room past the end, given back or not
         return cut && calls.fsync(m_fd) == 0;
     }
 
 private:
     int m_fd;
     std::string m_old;
-    bool m_reserved = false;     // room past the old end reserved, or perhaps part of it
+    bool m_mayHoldRoom = false;  // room past the old end reserved, or part of it kept by a
+                                 // reservation that failed
     bool m_grown = false;        // the text's tail written past the old end
     bool m_overwritten = false;  // the text's head written over the old text
 };

@@ -27,15 +27,20 @@ struct ProfileEntry {
 };
 // Writes the entries in order as WritePrivateProfileString would, in one write of the file. True
 // when the file holds all of them; false on failure with errno of the first failure, the file
-// holding its old text. A file of one link (and the same owner, group and mode as a new file
-// beside it would have) is replaced by a new file renamed over it: whatever happens, it holds
-// one text or the other. Any other file is rewritten in place, room for a longer text reserved
-// first; a call that fails there has the old text written back and the file cut to its old
-// length. When that fails too, *damaged (when given) is set: the file may hold neither text. A
-// process killed or a machine stopped in the middle of an in-place rewrite can likewise leave the
-// new text's start over the old text's end; for a new text longer than a page (4 KiB), its first
-// 4,096 bytes or a multiple of them and nothing after them; or, for a longer text where the file
-// system has no fallocate, the old text followed by the new text's end or only part of it.
+// holding its old text.
+// A file of one link (and the same owner, group and mode as a new file beside it would have) is
+// replaced by a new file renamed over it: whatever happens, it holds one text or the other. A
+// process killed between the new file's making and the rename leaves the new file beside it,
+// named as the file with a dot and six characters that make the name unique ("KWZ6.ini.a1B2c3").
+// Any other file is rewritten in place, room for a longer text reserved first; a call that fails
+// there has the old text written back and the file cut to its old length. When that fails too,
+// *damaged (when given) is set: the file may hold neither text. A call that fails at the
+// reservation has changed no byte of the text, and is not damaged; the part of the room that the
+// file system kept may stay allocated past the file's end when the cut fails too. A process
+// killed or a machine stopped in the middle of an in-place rewrite can leave the new text's start
+// over the old text's end; for a new text longer than a page (4 KiB), its first 4,096 bytes or a
+// multiple of them and nothing after them; or, for a longer text where the file system has no
+// fallocate, the old text followed by the new text's end or only part of it.
 bool WritePrivateProfileStrings(const std::vector<ProfileEntry>& entries, const std::string& file,
                                 bool* damaged = nullptr);
 
