@@ -499,10 +499,11 @@ TEST(DisplayComposition, SwitchesPriorityZeroAndVideoOff) {
 
 TEST(DisplayComposition, EarlierProgramDrawsPriorityZeroAndDoesNotWait) {
     DisplayFixture f(Variant::V03);
-    f.Start();
-    SetScene(f);
-    f.layers[3]->priority = 0;
     f.Reg(VDP2_TVMD) = 0;
+    f.StartWithScene([&] {
+        SetScene(f);
+        f.layers[3]->priority = 0;
+    });
     f.display.HandOverFrame();  // flags the frame and returns at once
     EXPECT_EQ(0x8000, f.Reg(VDP2_TVMD) & 0x8000);
     ASSERT_TRUE(WaitFor([&] { return f.display.FramesDrawn() >= 1; }));
