@@ -338,7 +338,10 @@ TEST(Display, FailedPresentDestroysTheWindowAndTheEmulationRunsOn) {
     ASSERT_TRUE(WaitFor([&] { return !f.display.WindowExists(); }));
     EXPECT_FALSE(f.display.IsReady());
     EXPECT_FALSE(f.layers[0]->HasTexture());  // the device objects went with the window
-    f.display.HandOverFrame();  // not ready: passes, and no frame stays handed over
+    // Not ready: the hand-over passes without giving the display a frame, so none is shown.
+    f.Reg(VDP2_TVMD) = 0;
+    f.display.HandOverFrame();
+    EXPECT_EQ(0, f.Reg(VDP2_TVMD) & 0x8000);
     EXPECT_EQ(0, f.display.m_bFrameReady.load());
     EXPECT_FALSE(f.display.ThreadFinished());
     EXPECT_EQ(0, f.display.Stop());
