@@ -13,6 +13,7 @@
 #include "display/display_host_link.h"
 #include "display_fixture.h"
 #include "host/host.h"
+#include "platform/platform.h"
 #include "scu/scu.h"
 #include "support/golden.h"
 
@@ -63,7 +64,10 @@ TEST(Display, ConstructedWithTitleAndNothingRunning) {
     EXPECT_FALSE(display.IsReady());
     EXPECT_EQ(nullptr, display.m_pNbg0);
     EXPECT_EQ(1, display.m_bVideoOn.load());
-    EXPECT_EQ(0, display.Stop());  // no thread: returns without one to wait for
+    // No thread: Stop returns without waiting.
+    const uint64_t sleeps = platform::SleepsOnThisThread();
+    EXPECT_EQ(0, display.Stop());
+    EXPECT_EQ(sleeps, platform::SleepsOnThisThread());
 }
 
 TEST(Display, StartBuildsRenderersAndDeviceObjectsThenStopEndsTheThread) {
