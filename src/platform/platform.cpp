@@ -15,7 +15,16 @@ uint32_t timeGetTime() {
         duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-void Sleep(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+namespace {
+thread_local uint64_t t_sleeps = 0;
+}  // namespace
+
+void Sleep(uint32_t ms) {
+    ++t_sleeps;
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+uint64_t SleepsOnThisThread() { return t_sleeps; }
 
 namespace {
 std::mutex g_boxMutex;

@@ -11,6 +11,8 @@ namespace platform {
 uint32_t timeGetTime();
 
 void Sleep(uint32_t ms);
+// The Sleep calls made on the calling thread so far (tests see by it that a step does not wait).
+uint64_t SleepsOnThisThread();
 
 // Message boxes. Headless builds record them and print them to stderr; the front end installs a
 // handler that shows them. The handler may be called on any thread.

@@ -169,6 +169,13 @@ struct DisplayFixture {
         ASSERT_EQ(0, display.Start(&machine.m));
         ASSERT_TRUE(WaitFor([&] { return display.IsReady(); }));
     }
+    // Starts the display with scene run on the display thread once the renderers exist and
+    // before the first draw. The earlier program's thread draws every 20 ms without waiting for
+    // a frame: what its Render reads is set here, not after Start.
+    void StartWithScene(std::function<void()> scene) {
+        display.SetDeviceCreatedHook([scene = std::move(scene)](d3d::CDevice&) { scene(); });
+        Start();
+    }
     // Posts an event once the display sits in its wait for a frame: the loop takes it right
     // after the next frame, not before.
     void PostBetweenFrames(const DisplayEvent& event) {

@@ -13,6 +13,7 @@
 #include "display/display_host_link.h"
 #include "display_fixture.h"
 #include "host/host.h"
+#include "platform/platform.h"
 #include "scu/scu.h"
 #include "support/golden.h"
 
@@ -63,7 +64,10 @@ TEST(Display, ConstructedWithTitleAndNothingRunning) {
     EXPECT_FALSE(display.IsReady());
     EXPECT_EQ(nullptr, display.m_pNbg0);
     EXPECT_EQ(1, display.m_bVideoOn.load());
-    EXPECT_EQ(0, display.Stop());  // no thread: returns without one to wait for
+    // No thread: Stop returns without waiting.
+    const uint64_t sleeps = platform::SleepsOnThisThread();
+    EXPECT_EQ(0, display.Stop());
+    EXPECT_EQ(sleeps, platform::SleepsOnThisThread());
 }
 
 TEST(Display, StartBuildsRenderersAndDeviceObjectsThenStopEndsTheThread) {
@@ -338,7 +342,10 @@ TEST(Display, FailedPresentDestroysTheWindowAndTheEmulationRunsOn) {
     ASSERT_TRUE(WaitFor([&] { return !f.display.WindowExists(); }));
     EXPECT_FALSE(f.display.IsReady());
     EXPECT_FALSE(f.layers[0]->HasTexture());  // the device objects went with the window
-    f.display.HandOverFrame();  // not ready: passes, and no frame stays handed over
+    // Not ready: the hand-over passes without giving the display a frame, so none is shown.
+    f.Reg(VDP2_TVMD) = 0;
+    f.display.HandOverFrame();
+    EXPECT_EQ(0, f.Reg(VDP2_TVMD) & 0x8000);
     EXPECT_EQ(0, f.display.m_bFrameReady.load());
     EXPECT_FALSE(f.display.ThreadFinished());
     EXPECT_EQ(0, f.display.Stop());
@@ -499,10 +506,11 @@ TEST(DisplayComposition, SwitchesPriorityZeroAndVideoOff) {
 
 TEST(DisplayComposition, EarlierProgramDrawsPriorityZeroAndDoesNotWait) {
     DisplayFixture f(Variant::V03);
-    f.Start();
-    SetScene(f);
-    f.layers[3]->priority = 0;
     f.Reg(VDP2_TVMD) = 0;
+    f.StartWithScene([&] {
+        SetScene(f);
+        f.layers[3]->priority = 0;
+    });
     f.display.HandOverFrame();  // flags the frame and returns at once
     EXPECT_EQ(0x8000, f.Reg(VDP2_TVMD) & 0x8000);
     ASSERT_TRUE(WaitFor([&] { return f.display.FramesDrawn() >= 1; }));

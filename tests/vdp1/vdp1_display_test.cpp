@@ -53,7 +53,6 @@ class Vdp1Display : public ::testing::TestWithParam<Variant> {};
 
 TEST_P(Vdp1Display, SpritesLieBetweenLayersByPriority) {
     SpriteDisplay s(GetParam());
-    s.f.Start();
     // NBG0 at priority 3 on the left, NBG1 at 5 across the middle, NBG3 at 4 on the right:
     // sprites at 4 lie over NBG0, over NBG3 (same priority: sprites on top), under NBG1.
     struct {
@@ -67,13 +66,15 @@ TEST_P(Vdp1Display, SpritesLieBetweenLayersByPriority) {
         {2, 0, 255, 255, 255, {0, 0, 0, 0}},  // unused (the earlier program draws priority 0)
         {4, 0, 255, 255, 255, {0, 0, 0, 0}},
     };
-    for (const auto& l : layers) {
-        TestLayer& t = *s.f.layers[l.index];
-        t.priority = l.priority;
-        t.r = l.r, t.g = l.g, t.b = l.b;
-        t.rect = l.rect;
-    }
-    s.f.Reg(VDP2_PRISA) = 4;
+    s.f.StartWithScene([&] {
+        for (const auto& l : layers) {
+            TestLayer& t = *s.f.layers[l.index];
+            t.priority = l.priority;
+            t.r = l.r, t.g = l.g, t.b = l.b;
+            t.rect = l.rect;
+        }
+        s.f.Reg(VDP2_PRISA) = 4;
+    });
     s.WriteTable({
         Polygon(0xFFFF, 60, 40, 260, 180),         // white, across all three layers
         Polygon(0x801F, 140, 20, 180, 200),        // red bar on top of it
@@ -95,8 +96,9 @@ TEST_P(Vdp1Display, SpritesLieBetweenLayersByPriority) {
     EXPECT_EQ(s.f.machine.Read(kEDSR, ACCESS_WORD), 0xFFFFu);
     EXPECT_EQ(s.f.machine.m.m_pScu->InterruptSatus.load() & 0x2000, 0x2000u);
 
-    // Sprites at priority 6 lie over everything.
-    s.f.Reg(VDP2_PRISA) = 6;
+    // Sprites at priority 6 lie over everything. The earlier program's thread draws at any
+    // time: the register changes in the frame step, on that thread.
+    s.f.layers[0]->onUpdate = [&] { s.f.Reg(VDP2_PRISA) = 6; };
     s.Frame();
     EXPECT_EQ(s.f.PixelAt(200, 240), 0xF8F8F8u);
 }
